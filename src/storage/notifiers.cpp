@@ -1,0 +1,13 @@
+#include "storage/notifiers.h"
+
+CounterNotifier &historyUpdateNotifier()
+{
+    static CounterNotifier n;
+    return n;
+}
+
+CounterNotifier &clipsUpdateNotifier()
+{
+    static CounterNotifier n;
+    return n;
+}
