@@ -1,0 +1,109 @@
+#pragma once
+// The SQLite store: topics seen, comments fetched (with clip marks, memos and
+// labels) and clip labels. Synchronous, on the calling (UI) thread.
+//
+// Every operation opens the file on first use (creating or migrating it) and
+// raises GeneralError on any failure: a file that is not a database, a file
+// that cannot be written, a broken constraint. Every list write is one
+// transaction: a failed batch leaves the tables exactly as they were.
+#include "storage/dbrows.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppDatabase {
+public:
+    static constexpr int schemaVersion = 3;
+    static constexpr int historyLimit = 50;
+
+    // The file is not touched until the first operation.
+    explicit AppDatabase(const QString &filePath);
+    ~AppDatabase();
+    AppDatabase(const AppDatabase &) = delete;
+    AppDatabase &operator=(const AppDatabase &) = delete;
+
+    // The process-wide instance; created on first use at defaultFilePath()
+    // unless one was installed with setShared().
+    static AppDatabase &shared();
+    static void setShared(std::shared_ptr<AppDatabase> database);
+    // "app_db.sqlite" in the application data directory.
+    static QString defaultFilePath();
+
+    QString filePath() const { return _filePath; }
+    // Opens (creates, migrates) now instead of at the first operation.
+    void open();
+
+    // Runs work in one transaction; the batch operations called inside join it.
+    // An exception rolls everything back and is passed on.
+    void transaction(const std::function<void()> &work);
+
+    // --- topics
+    // Inserts each change; on an existing id updates title, comment count,
+    // posting time and thumbnail when given, and the fetch time to now.
+    // The last-viewed time is never touched.
+    void upsertTopics(const QList<TopicsCompanion> &changes);
+    // Updates the given columns of the row with each change's id (required);
+    // a missing row changes nothing and is not created.
+    void updateTopics(const QList<TopicsCompanion> &changes);
+    std::optional<TopicEntry> getTopic(qint64 id);
+    // Topics with a last-viewed time, newest first, at most historyLimit.
+    QList<TopicEntry> getHistory();
+    // Sets title, count, posting time (null written as null) and last-viewed = now.
+    void markTopicAsViewed(qint64 topicId, int commentCount, const std::optional<QString> &postedAt,
+                           const QString &title);
+
+    // --- comments
+    // Inserts each change; on an existing (topic, number) updates body, votes
+    // and anchor lists, and the image URLs when given. Name, posting time and
+    // the clip columns of a stored row are kept.
+    void upsertComments(const QList<CommentsCompanion> &changes);
+    // Inserts the clip; on an existing row updates body, votes, image URLs,
+    // the clip mark, clip time and label, keeping name, posting time, anchor
+    // lists and memo.
+    void upsertClippedComment(const CommentsCompanion &change);
+    // Updates the given columns of each row keyed by topicId and number (both
+    // required); missing rows change nothing.
+    void updateComments(const QList<CommentsCompanion> &changes);
+    // Always un-clips (mark off, clip time null), keeping memo and label.
+    void toggleClip(qint64 topicId, int number);
+    // By number ascending.
+    QList<CommentEntry> getCommentsForTopic(qint64 topicId);
+    std::optional<CommentEntry> getComment(qint64 topicId, int number);
+    bool hasCommentsForTopic(qint64 topicId);
+    // Deletes the topic's unclipped comments; clips keep their rows, memos and labels.
+    void deleteUnclippedComments(qint64 topicId);
+    // Clipped comments joined to their topic rows (clips without one are left
+    // out), newest clip first.
+    QList<ClippedCommentEntry> getClippedComments();
+
+    // --- labels (stored rows only; the "no label" entry 0 is never stored)
+    QList<ClipLabel> getClipLabels(); // ascending id
+    qint64 addClipLabel(const QString &name); // id and creation time come from the database
+    void renameClipLabel(qint64 id, const QString &name);
+    // Deletes the row and moves its clips to label 0, in one transaction.
+    void deleteClipLabel(qint64 id);
+
+private:
+    void _ensureOpen();
+    void _migrate();
+    QSqlQuery &_prepared(const QString &sql);
+    void _exec(const QString &sql);
+    void _begin();
+    void _commit();
+    void _rollback();
+    [[noreturn]] void _fail(const QString &what, const QString &detail) const;
+    template <typename Fn>
+    void _batch(Fn &&work);
+
+    QString _filePath;
+    QString _connectionName;
+    QSqlDatabase _db;
+    bool _open = false;
+    int _transactionDepth = 0;
+    QHash<QString, QSqlQuery> _statements; // prepared once per SQL text
+};
