@@ -1,0 +1,57 @@
+#include "storage/blockservice.h"
+
+#include "core/errors.h"
+#include "core/json.h"
+
+#include <QList>
+#include <limits>
+
+namespace {
+
+// The stored numbers in order; empty when the key is absent.
+QList<int> readList(qint64 topicId, Preferences &prefs)
+{
+    const QString key = BlockService::_key(topicId);
+    const std::optional<QString> text = prefs.getText(key);
+    if (!text) {
+        if (prefs.contains(key))
+            throw TypeError(QStringLiteral("\"%1\" must be a text").arg(key));
+        return {};
+    }
+    const Json value = json::parse(*text);
+    if (!value.is_array())
+        throw TypeError(QStringLiteral("\"%1\" must be an array of integers, got %2").arg(key, QString::fromLatin1(value.type_name())));
+    QList<int> out;
+    out.reserve(qsizetype(value.size()));
+    for (const Json &element : value) {
+        if (!element.is_number_integer())
+            throw TypeError(QStringLiteral("\"%1\" must be an array of integers, got an element of type %2")
+                                .arg(key, QString::fromLatin1(element.type_name())));
+        const auto n = element.get<qint64>();
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            throw TypeError(QStringLiteral("\"%1\" holds a number out of range: %2").arg(key).arg(n));
+        if (!out.contains(int(n)))
+            out.append(int(n));
+    }
+    return out;
+}
+
+} // namespace
+
+QSet<int> BlockService::loadBlockedComments(qint64 topicId, Preferences &prefs)
+{
+    const QList<int> list = readList(topicId, prefs);
+    return QSet<int>(list.cbegin(), list.cend());
+}
+
+void BlockService::addBlockedComment(qint64 topicId, int no, Preferences &prefs)
+{
+    QList<int> list = readList(topicId, prefs);
+    if (list.contains(no))
+        return;
+    list.append(no);
+    if (!prefs.setText(_key(topicId), QString::fromUtf8(json::dump(json::fromIntList(list)))))
+        throw GeneralError(QStringLiteral("cannot write ") + _key(topicId));
+}
+
+QString BlockService::_key(qint64 topicId) { return PrefKeys::blockedComments(topicId); }

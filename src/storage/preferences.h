@@ -1,0 +1,86 @@
+#pragma once
+// The typed key-value preferences store: one INI file, "lumie.ini" in the
+// application's configuration directory.
+//
+// Each value keeps its type: a value stored as text is not an integer, and
+// asking for it as one answers nullopt (logged once per read), never a
+// converted guess. Integers are not read as reals either. Any key that is not
+// empty may be used, "/" and "\" included. Every write is flushed to disk
+// before it returns.
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+// The fixed keys of the program; per-topic keys come from the helpers below.
+namespace PrefKeys {
+inline constexpr QLatin1String settingsFontSize{"settings_font_size"};    // real
+inline constexpr QLatin1String settingsBgColor{"settings_bg_color"};      // integer, 32-bit ARGB
+inline constexpr QLatin1String historyPanelHeight{"history_panel_height"}; // real
+inline constexpr QLatin1String historyPanelCollapsed{"history_panel_collapsed"}; // boolean
+inline constexpr QLatin1String windowWidth{"window_width"};   // real
+inline constexpr QLatin1String windowHeight{"window_height"}; // real
+inline constexpr QLatin1String windowX{"window_x"};           // real
+inline constexpr QLatin1String windowY{"window_y"};           // real
+
+// Reading position: the comment number at the top (integer) and the fraction within it (real).
+QString scroll(qint64 topicId);
+QString scrollFrac(qint64 topicId);
+// Text: compact JSON array of the comment numbers hidden in the topic.
+QString blockedComments(qint64 topicId);
+// List of texts, each a comment JSON object; read only.
+QString localComments(qint64 topicId);
+} // namespace PrefKeys
+
+class Preferences {
+public:
+    // Opens (or will create) the INI file at filePath.
+    explicit Preferences(const QString &filePath);
+    ~Preferences();
+    Preferences(const Preferences &) = delete;
+    Preferences &operator=(const Preferences &) = delete;
+
+    // The process-wide store: the one installed with setShared, else one on
+    // defaultFilePath() created on first use.
+    static Preferences &shared();
+    // Replaces the process-wide store (tests, the composition root). References
+    // to the previous store must not be kept across this call.
+    static void setShared(std::unique_ptr<Preferences> prefs);
+    // $XDG_CONFIG_HOME/lumie/lumie.ini on Linux.
+    static QString defaultFilePath();
+
+    QString filePath() const;
+    // Empty when the file could be read (or does not exist yet); else why not.
+    QString error() const;
+
+    std::optional<qint64> getInt(const QString &key) const;
+    std::optional<double> getReal(const QString &key) const;
+    std::optional<bool> getBool(const QString &key) const;
+    std::optional<QString> getText(const QString &key) const;
+    std::optional<QStringList> getTextList(const QString &key) const;
+
+    // Replace the key's value (whatever its previous type) and flush. False when
+    // the key is empty or the file could not be written; a failed write is logged.
+    bool setInt(const QString &key, qint64 value);
+    bool setReal(const QString &key, double value);
+    bool setBool(const QString &key, bool value);
+    bool setText(const QString &key, const QString &value);
+    bool setTextList(const QString &key, const QStringList &value);
+
+    bool remove(const QString &key);
+    // Whether the key holds a value of any type.
+    bool contains(const QString &key) const;
+    // Every stored key starting with prefix (all keys for an empty prefix), sorted.
+    QStringList keys(const QString &prefix = QString()) const;
+
+private:
+    enum class Kind { integer, real, boolean, text, textList };
+    std::optional<Kind> _kindOf(const QString &key) const;
+    QString _read(const QString &key, Kind kind) const;
+    bool _write(const QString &key, Kind kind, const QString &encoded);
+
+    std::unique_ptr<QSettings> _settings;
+};
