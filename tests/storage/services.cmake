@@ -1,0 +1,2 @@
+# File cache, preferences, display settings and block lists.
+lumie_add_test(test_preferences SOURCES test_preferences.cpp LIBS lumie_storage)
