@@ -1,0 +1,364 @@
+#include "board/apiservice.h"
+
+#include "board/appconfig.h"
+#include "board/boardconfig.h"
+#include "board/http.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "storage/appdatabase.h"
+#include "storage/notifiers.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QUrl>
+#include <optional>
+
+Q_LOGGING_CATEGORY(lumieApi, "lumie.api")
+
+namespace api_service {
+
+namespace {
+
+std::optional<QString> &baseCopy()
+{
+    static std::optional<QString> copy;
+    return copy;
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *lumie = dynamic_cast<const LumieError *>(&e))
+        return lumie->display();
+    return QString::fromUtf8(e.what());
+}
+
+QString kindName(const Json &value) { return QString::fromLatin1(value.type_name()); }
+
+} // namespace
+
+QString apiBase()
+{
+    auto &copy = baseCopy();
+    if (!copy)
+        copy = AppConfig::apiBase();
+    return *copy;
+}
+
+void resetApiBase() { baseCopy().reset(); }
+
+QString encodeUriComponent(const QString &text)
+{
+    // toPercentEncoding already leaves letters, digits and -._~ alone.
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+}
+
+QCoro::Task<Json> _fetchJson(const QString &url)
+{
+    const QUrl parsed(url);
+    if (parsed.scheme().isEmpty() || parsed.host().isEmpty())
+        throw StateError(QStringLiteral("API URLが空または不正です: ") + url);
+    qCDebug(lumieApi).noquote() << QStringLiteral("📡 APIリクエスト: ") + url;
+
+    http::Request request;
+    request.url = url;
+    request.timeout = http::timeouts().api;
+    const std::optional<http::Response> response = co_await http::send(request);
+    if (!response)
+        throw GeneralError(QStringLiteral("タイムアウト: API応答がありません"));
+    if (response->status != 200)
+        throw GeneralError(QStringLiteral("API Error: ") + QString::number(response->status));
+    co_return json::parse(response->text);
+}
+
+QCoro::Task<Json> _fetchList(const QString &url)
+{
+    Json value = co_await _fetchJson(url);
+    if (!value.is_array())
+        throw TypeError(QStringLiteral("JSON array expected, got %1: %2").arg(kindName(value), url));
+    co_return value;
+}
+
+QCoro::Task<Json> _fetchMap(const QString &url)
+{
+    Json value = co_await _fetchJson(url);
+    if (!value.is_object())
+        throw TypeError(QStringLiteral("JSON object expected, got %1: %2").arg(kindName(value), url));
+    co_return value;
+}
+
+void _upsertTopicsFromApi(const Json &topics)
+{
+    if (!topics.is_array())
+        throw TypeError(QStringLiteral("topic list must be a JSON array, got %1").arg(kindName(topics)));
+    // Every element is read before anything is written, so a bad one stores nothing.
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<TopicsCompanion> rows;
+    QList<TopicsCompanion> countUpdates;
+    for (const Json &element : topics) {
+        json::requireObject(element, "topic");
+        TopicsCompanion change;
+        change.id = json::reqInt(element, "id");
+        change.commentCount = int(json::optInt(element, "comments").value_or(0));
+        change.fetchedAt = now;
+        if (json::member(element, "title")) {
+            change.title = json::reqString(element, "title");
+            change.postedAt = Value<QString>::fromOptional(json::optString(element, "posted_at"));
+            change.thumbnail = Value<QString>::fromOptional(json::optString(element, "thumb"));
+            rows.append(change);
+        } else {
+            if (const auto postedAt = json::optString(element, "posted_at"))
+                change.postedAt = *postedAt;
+            if (const auto thumb = json::optString(element, "thumb"))
+                change.thumbnail = *thumb;
+            countUpdates.append(change);
+        }
+    }
+    if (rows.isEmpty() && countUpdates.isEmpty())
+        return;
+    AppDatabase &db = AppDatabase::shared();
+    db.transaction([&] {
+        if (!rows.isEmpty())
+            db.upsertTopics(rows);
+        if (!countUpdates.isEmpty())
+            db.updateTopics(countUpdates); // never inserts
+    });
+}
+
+QCoro::Task<Json> fetchNewTopicsWithCache()
+{
+    Json list = co_await _fetchList(apiBase() + QStringLiteral("/topics/new"));
+    _upsertTopicsFromApi(list);
+    co_return list;
+}
+
+QCoro::Task<Json> fetchPopularTopicsWithCache()
+{
+    Json list = co_await _fetchList(apiBase() + QStringLiteral("/topics/popular"));
+    _upsertTopicsFromApi(list);
+    co_return list;
+}
+
+QCoro::Task<Json> searchTopics(const QString &keyword, int page)
+{
+    try {
+        QString url = apiBase() + QStringLiteral("/search/") + encodeUriComponent(keyword);
+        if (page > 1)
+            url += QLatin1Char('/') + QString::number(page);
+        co_return co_await _fetchMap(url);
+    } catch (const std::exception &e) {
+        qCDebug(lumieApi).noquote() << QStringLiteral("🔍 [searchTopics] ❌ Error: ") + errorText(e);
+        throw;
+    }
+}
+
+namespace {
+
+// The three shape checks of a comment page, in this order.
+void validateCommentPage(const Json &page)
+{
+    const Json *comments = json::member(page, "comments");
+    if (!comments || !comments->is_array())
+        throw FormatError(QStringLiteral("コメントレスポンスの comments が配列ではありません。"));
+    const Json *total = json::member(page, "total");
+    const bool negative = total && total->is_number_integer() && !total->is_number_unsigned() && total->get<qint64>() < 0;
+    if (!total || !total->is_number_integer() || negative)
+        throw FormatError(QStringLiteral("コメントレスポンスの total が0以上の整数ではありません。"));
+    const Json *title = json::member(page, "title");
+    if (!title || !title->is_string() || json::toQString(title->get<std::string>()).trimmed().isEmpty())
+        throw FormatError(QStringLiteral("コメントレスポンスの title が空または文字列ではありません。"));
+}
+
+CommentsCompanion commentRow(qint64 topicId, const Json &element)
+{
+    json::requireObject(element, "comment");
+    CommentsCompanion row;
+    row.topicId = topicId;
+    row.number = int(json::reqInt(element, "no"));
+    row.body = json::reqString(element, "body");
+    row.name = Value<QString>::fromOptional(json::optString(element, "name"));
+    row.postedAt = Value<QString>::fromOptional(json::optString(element, "posted_at"));
+    row.plus = int(json::optInt(element, "plus").value_or(0));
+    row.minus = int(json::optInt(element, "minus").value_or(0));
+    row.imageUrl = Value<QString>::fromOptional(json::optString(element, "image_url"));
+    row.originalImageUrl = Value<QString>::fromOptional(json::optString(element, "original_image_url"));
+    row.anchors = json::optIntList(element, "anchors").value_or(QList<int>());
+    row.reverseAnchors = json::optIntList(element, "reverse_anchors").value_or(QList<int>());
+    return row;
+}
+
+} // namespace
+
+QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit, int offset, bool old)
+{
+    // The common first request (offset 0, limit 500) is the short form.
+    QString url = apiBase() + QStringLiteral("/topic/") + QString::number(topicId);
+    if (offset > 0 || limit != 500)
+        url += QLatin1Char('/') + QString::number(offset);
+    if (limit != 500)
+        url += QLatin1Char('/') + QString::number(limit);
+    if (old)
+        url += QStringLiteral("?old=true");
+
+    Json page = co_await _fetchMap(url);
+    validateCommentPage(page);
+    const Json &comments = page["comments"];
+    const qint64 total = page["total"].get<qint64>();
+    const QString title = json::toQString(page["title"].get<std::string>());
+    qCDebug(lumieApi).noquote() << QStringLiteral("💬 [fetchCommentsWithPagination] topicId=%1 offset=%2 limit=%3 comments=%4 total=%5")
+                                       .arg(topicId)
+                                       .arg(offset)
+                                       .arg(limit)
+                                       .arg(qsizetype(comments.size()))
+                                       .arg(total);
+    const QString postedAt = json::optString(page, "posted_at").value_or(QString());
+    const std::optional<QString> thumb = json::optString(page, "thumb");
+
+    QList<CommentsCompanion> rows;
+    rows.reserve(qsizetype(comments.size()));
+    for (const Json &element : comments)
+        rows.append(commentRow(topicId, element));
+
+    TopicsCompanion topic;
+    topic.id = topicId;
+    topic.title = title;
+    topic.commentCount = int(total);
+    if (!postedAt.isEmpty())
+        topic.postedAt = postedAt;
+    if (thumb)
+        topic.thumbnail = *thumb;
+    topic.fetchedAt = QDateTime::currentDateTime();
+
+    AppDatabase &db = AppDatabase::shared();
+    db.transaction([&] {
+        if (!rows.isEmpty())
+            db.upsertComments(rows);
+        db.updateTopics(QList<TopicsCompanion>{topic}); // a topic without a row gets none
+    });
+    historyUpdateNotifier().raise();
+
+    Json result = Json::object();
+    result["comments"] = comments;
+    result["total"] = total;
+    result["posted_at"] = json::toStd(postedAt);
+    result["thumb"] = json::fromOptString(thumb);
+    result["title"] = json::toStd(title);
+    result["offset"] = offset;
+    result["limit"] = limit;
+    co_return result;
+}
+
+QCoro::Task<Json> fetchTopicMeta(qint64 topicId)
+{
+    Json body = Json::object();
+    body["ids"] = Json::array();
+    body["ids"].push_back(topicId);
+    body["offset"] = 0;
+    body["limit"] = 1;
+
+    http::Request request;
+    request.verb = "POST";
+    request.url = apiBase() + QStringLiteral("/topics/meta");
+    request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    request.body = json::dump(body);
+    request.timeout = http::timeouts().meta;
+
+    const std::optional<http::Response> response = co_await http::send(request);
+    if (!response)
+        throw GeneralError(QStringLiteral("タイムアウト: 30秒以内に応答なし"));
+    if (response->status != 200)
+        throw GeneralError(QStringLiteral("fetchTopicMeta failed: ") + QString::number(response->status));
+
+    const Json decoded = json::parse(response->text);
+    json::requireObject(decoded, "topic metadata response");
+    const Json *topics = json::member(decoded, "topics");
+    if (topics && !topics->is_array())
+        throw TypeError(QStringLiteral("\"topics\" must be an array, got %1").arg(kindName(*topics)));
+    if (!topics || topics->empty())
+        throw GeneralError(QStringLiteral("fetchTopicMeta empty result for id=") + QString::number(topicId));
+    const Json &first = topics->front();
+    json::requireObject(first, "topic metadata");
+    co_return first;
+}
+
+QCoro::Task<Json> fetchCommentThread(qint64 topicId, int no)
+{
+    co_return co_await _fetchMap(apiBase() + QStringLiteral("/comment/") + QString::number(topicId) + QLatin1Char('/')
+                                 + QString::number(no));
+}
+
+QCoro::Task<bool> rateComment(qint64 topicId, const QString &commentId, int value)
+{
+    http::Request request;
+    // The identifier is text from the caller: escaped so it stays one query value.
+    request.url = BoardConfig::shared().webOrigin + QStringLiteral("/topics/post_value?value=") + QString::number(value)
+        + QStringLiteral("&topic_id=") + QString::number(topicId) + QStringLiteral("&comment_id=")
+        + encodeUriComponent(commentId);
+    request.headers.append({QByteArrayLiteral("accept"), QByteArrayLiteral("application/json, text/plain, */*")});
+    request.headers.append({QByteArrayLiteral("user-agent"),
+                            QByteArrayLiteral("Mozilla/5.0 (Linux; Android) AppleWebKit/537.36 (KHTML, like Gecko) "
+                                              "Chrome/141.0.0.0 Safari/537.36")});
+
+    std::optional<http::Response> response;
+    try {
+        response = co_await http::send(request);
+    } catch (const std::exception &e) {
+        qCDebug(lumieApi).noquote() << QStringLiteral("⭐ [rateComment] ❌ Error: ") + errorText(e);
+        co_return false;
+    }
+    if (!response || response->status != 200)
+        co_return false;
+    if (response->raw.isEmpty())
+        co_return true;
+    Json decoded;
+    try {
+        decoded = json::parse(response->text);
+    } catch (const FormatError &) {
+        co_return true; // not JSON: the board took the vote and answered a page
+    }
+    if (!decoded.is_object())
+        co_return true;
+    const auto it = decoded.find("result");
+    co_return it != decoded.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool updateWatchedTopicFromMeta(const Json &meta)
+{
+    json::requireObject(meta, "topic metadata");
+    const qint64 id = json::reqInt(meta, "id");
+    const qint64 total = json::optInt(meta, "total").value_or(0);
+    const std::optional<QString> thumb = json::optString(meta, "thumb");
+    const std::optional<QString> postedAt = json::optString(meta, "posted_at");
+
+    AppDatabase &db = AppDatabase::shared();
+    const std::optional<TopicEntry> row = db.getTopic(id);
+    if (!row || !row->lastViewedAt)
+        return false; // not in the history
+    if (row->commentCount >= total)
+        return false; // a total that went down is never written
+    TopicsCompanion change;
+    change.id = id;
+    change.commentCount = int(total);
+    if (postedAt)
+        change.postedAt = *postedAt;
+    if (thumb)
+        change.thumbnail = *thumb;
+    change.fetchedAt = QDateTime::currentDateTime();
+    db.updateTopics(QList<TopicsCompanion>{change});
+    historyUpdateNotifier().raise();
+    return true;
+}
+
+void updateClippedCommentStats(qint64 topicId, int no, int plus, int minus, const QList<int> &anchors,
+                               const QList<int> &reverseAnchors)
+{
+    CommentsCompanion change;
+    change.topicId = topicId;
+    change.number = no;
+    change.plus = plus;
+    change.minus = minus;
+    change.anchors = anchors;
+    change.reverseAnchors = reverseAnchors;
+    AppDatabase::shared().updateComments(QList<CommentsCompanion>{change});
+}
+
+} // namespace api_service

@@ -1,0 +1,8 @@
+# The board client: board configuration, the API base, HTTP, api_service and the start-up block.
+list(APPEND BOARD_SOURCES
+  boardconfig.h boardconfig.cpp
+  appconfig.h appconfig.cpp
+  http.h http.cpp
+  apiservice.h apiservice.cpp
+  startup.h startup.cpp
+)

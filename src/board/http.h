@@ -1,0 +1,56 @@
+#pragma once
+// The one HTTP client of the process: sending with an optional whole-request
+// time-out, and decoding bodies by their declared charset.
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QString>
+#include <QCoroTask>
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace http {
+
+// Time-outs of the board traffic. Tests shorten them so that nothing waits long.
+struct Timeouts {
+    std::chrono::milliseconds api{60000};   // every API GET
+    std::chrono::milliseconds meta{30000};  // the metadata POST
+    std::chrono::milliseconds drive{12000}; // the API-base file
+};
+Timeouts &timeouts();
+
+// Created on first use, owned by the application object.
+QNetworkAccessManager &network();
+
+struct Response {
+    int status = 0;
+    QByteArray contentType; // the Content-Type header as sent, may be empty
+    QByteArray raw;
+    QString text; // raw decoded by decodeBody
+};
+
+// Which redirects a request may follow. The API and the web origin stay on
+// their own origin; the Drive download endpoint hands off to its content host.
+enum class Redirects { sameOrigin, anyHttps };
+
+struct Request {
+    QByteArray verb = "GET";
+    QString url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    std::optional<std::chrono::milliseconds> timeout; // none: wait as long as it takes
+    Redirects redirects = Redirects::sameOrigin;
+};
+
+// Sends the request and waits for the whole response. Returns nullopt when the
+// time-out struck first (the request is aborted). A failure that brought no
+// HTTP status (refused, reset, unknown scheme, TLS) raises GeneralError with
+// the client's own text. Any status, 200 or not, is returned.
+QCoro::Task<std::optional<Response>> send(Request request);
+
+// JSON without a charset is UTF-8, anything else without one is Latin-1; a
+// declared charset (Shift_JIS, EUC-JP, ...) is honoured when known.
+QString decodeBody(const QByteArray &raw, const QByteArray &contentType);
+
+} // namespace http
