@@ -54,7 +54,7 @@ bool checkKey(const QString &key, const char *operation)
 {
     if (isValidKey(key))
         return true;
-    qCWarning(lumieCacheLog).noquote() << "❌" << operation << "refused key" << key;
+    qCWarning(lumieCacheLog).noquote().nospace() << "❌ " << operation << " refused key " << key;
     return false;
 }
 
@@ -126,7 +126,7 @@ void CacheService::initialize(const QString &directory)
     s._directory = QDir::cleanPath(directory);
     QDir dir(s._directory);
     if (!dir.exists() && !dir.mkpath(QStringLiteral("."))) {
-        qCWarning(lumieCacheLog).noquote() << "❌ Cache directory cannot be created:" << s._directory;
+        qCWarning(lumieCacheLog).noquote().nospace() << "❌ Cache directory cannot be created: " << s._directory;
         return;
     }
     const QStringList names = dir.entryList(QStringList{QStringLiteral("*.json")}, QDir::Files | QDir::Hidden);
@@ -144,7 +144,7 @@ void CacheService::saveList(const QString &key, const Json &list)
     try {
         writeFile(key, list);
     } catch (const std::exception &e) {
-        qCWarning(lumieCacheLog).noquote() << "❌ saveList error: " << QString::fromUtf8(e.what());
+        qCWarning(lumieCacheLog).noquote().nospace() << "❌ saveList error: " << QString::fromUtf8(e.what());
         return;
     }
     auto &s = state();
@@ -191,7 +191,7 @@ static bool forget(const QString &key, const char *errorLabel)
         return false;
     QFile file(path);
     if (!file.remove()) {
-        qCWarning(lumieCacheLog).noquote() << errorLabel << file.errorString();
+        qCWarning(lumieCacheLog).noquote().nospace() << errorLabel << file.errorString();
         return false;
     }
     return true;
@@ -211,13 +211,13 @@ void CacheService::saveDraft(qint64 topicId, const QString &text)
     try {
         writeFile(key, value);
     } catch (const std::exception &e) {
-        qCWarning(lumieCacheLog).noquote() << "❌ saveDraft error: " << QString::fromUtf8(e.what());
+        qCWarning(lumieCacheLog).noquote().nospace() << "❌ saveDraft error: " << QString::fromUtf8(e.what());
         return;
     }
     auto &s = state();
     s._memoryCache.insert(key, CacheEntry{value});
     s._knownFiles.insert(key);
-    qCDebug(lumieCacheLog).noquote() << "💾 [saveDraft] ✅ Saved draft for topic " << topicId;
+    qCDebug(lumieCacheLog).noquote().nospace() << "💾 [saveDraft] ✅ Saved draft for topic " << topicId;
 }
 
 std::optional<QString> CacheService::loadDraft(qint64 topicId)
@@ -232,11 +232,11 @@ std::optional<QString> CacheService::loadDraft(qint64 topicId)
         QString error;
         value = readIntoMemory(key, &error);
         if (!error.isEmpty())
-            qCWarning(lumieCacheLog).noquote() << "❌ loadDraft error: " << error;
+            qCWarning(lumieCacheLog).noquote().nospace() << "❌ loadDraft error: " << error;
     }
     if (!value || !value->is_string())
         return std::nullopt;
-    qCDebug(lumieCacheLog).noquote() << "💾 [loadDraft] ✅ Loaded draft for topic " << topicId;
+    qCDebug(lumieCacheLog).noquote().nospace() << "💾 [loadDraft] ✅ Loaded draft for topic " << topicId;
     return json::toQString(value->get_ref<const std::string &>());
 }
 
@@ -245,7 +245,7 @@ bool CacheService::hasDraft(qint64 topicId) { return exists(draftKey(topicId)); 
 void CacheService::deleteDraft(qint64 topicId)
 {
     if (forget(draftKey(topicId), "❌ deleteDraft error: "))
-        qCDebug(lumieCacheLog).noquote() << "💾 [deleteDraft] ✅ Deleted draft for topic " << topicId;
+        qCDebug(lumieCacheLog).noquote().nospace() << "💾 [deleteDraft] ✅ Deleted draft for topic " << topicId;
 }
 
 Preferences &CacheService::getPrefs() { return Preferences::shared(); }
