@@ -131,15 +131,18 @@ std::optional<Preferences::Kind> Preferences::_kindOf(const QString &key) const
 // The stored text of key when it holds a value of kind; a null QString otherwise.
 QString Preferences::_read(const QString &key, Kind kind) const
 {
-    const auto actual = _kindOf(key);
-    if (!actual)
+    if (key.isEmpty())
         return {};
-    if (*actual != kind) {
-        qCWarning(lumiePrefsLog).noquote() << "⚠️ Preference" << key << "is stored as" << kSections[std::size_t(*actual)]
-                                           << "not" << kSections[std::size_t(kind)];
+    const QVariant value = _settings->value(path(kSections[std::size_t(kind)], key));
+    if (!value.isValid()) {
+        if (const auto actual = _kindOf(key)) {
+            qCWarning(lumiePrefsLog).noquote() << "⚠️ Preference" << key << "is stored as" << kSections[std::size_t(*actual)]
+                                               << "not" << kSections[std::size_t(kind)];
+        }
         return {};
     }
-    QString text = _settings->value(path(kSections[std::size_t(kind)], key)).toString();
+    // An unquoted comma in a hand-edited file makes QSettings read a list.
+    QString text = value.metaType().id() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", ")) : value.toString();
     if (text.isNull())
         text = QLatin1String(""); // present but empty
     return text;

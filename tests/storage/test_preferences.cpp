@@ -182,18 +182,19 @@ private slots:
         QCOMPARE(prefs.keys(QStringLiteral("scroll_")), QStringList{QStringLiteral("scroll_frac_12")});
     }
 
-    void handEditedGarbageReadsAsNothing()
+    void handEditedFileIsReadSafely()
     {
         QDir().mkpath(_dir.filePath(QStringLiteral("prefs")));
         QFile file(_path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[int]\nscroll_1=abc\n[real]\nx=1.5.2\n[bool]\nb=yes\n[list]\nl=[1,2]\n");
+        file.write("[int]\nscroll_1=abc\n[real]\nx=1.5.2\n[bool]\nb=yes\n[list]\nl=[1,2]\n[text]\nt=a, b\n");
         file.close();
         Preferences prefs(_path);
         QVERIFY(!prefs.getInt(QStringLiteral("scroll_1")));
         QVERIFY(!prefs.getReal(QStringLiteral("x")));
         QVERIFY(!prefs.getBool(QStringLiteral("b")));
         QVERIFY(!prefs.getTextList(QStringLiteral("l")));
+        QCOMPARE(prefs.getText(QStringLiteral("t")), std::optional<QString>(QStringLiteral("a, b")));
     }
 
     void failedWriteIsReported()
