@@ -166,9 +166,9 @@ BoardComment BoardContent::_makeComment(const BoardTopic &topic, int no, qint64 
             for (int k = 0; k < count; ++k) {
                 int target;
                 const double r = rng.real();
-                if (r < 0.6)
+                if (r < 0.65)
                     target = std::max(1, no - rng.range(1, 15));
-                else if (r < 0.8)
+                else if (r < (no < 200 ? 0.8 : 0.7))
                     target = 1;
                 else
                     target = rng.range(1, no - 1);

@@ -144,7 +144,10 @@ const QStringList &linkTitles()
 
 QString topicTitle(Rng &rng)
 {
-    return rng.pick(titleTemplates()).arg(rng.pick(subjects()));
+    // Cats are the board's favourite subject: searches for them span pages.
+    static const QStringList cats = list({"猫", "うちの猫", "保護猫", "子猫", "猫カフェ", "猫の爪切り"});
+    const QString &template_ = rng.pick(titleTemplates());
+    return template_.arg(rng.chance(0.2) ? rng.pick(cats) : rng.pick(subjects()));
 }
 
 QString openingPost(Rng &rng, const QString &title)
