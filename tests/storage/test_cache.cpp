@@ -68,10 +68,11 @@ private slots:
 
     void defaultDirectoryFollowsXdgDataHome()
     {
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
         const QByteArray old = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", _root->path().toUtf8());
         const QString dir = CacheService::defaultDirectory();
-        qputenv("XDG_DATA_HOME", old);
+        wasSet ? qputenv("XDG_DATA_HOME", old) : qunsetenv("XDG_DATA_HOME");
         QCOMPARE(dir, _root->filePath(QStringLiteral("lumie")));
     }
 

@@ -1,6 +1,7 @@
 // The typed preferences store on a real INI file in a temporary directory.
 #include "storage/preferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@ class TestPreferences : public QObject {
     QString _path;
 
 private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("lumie")); }
+
     void init()
     {
         QVERIFY(_dir.isValid());
@@ -203,6 +206,16 @@ private slots:
         QVERIFY(QDir().mkpath(_dir.filePath(QStringLiteral("blocked.ini"))));
         Preferences prefs(_dir.filePath(QStringLiteral("blocked.ini")));
         QVERIFY(!prefs.setInt(QStringLiteral("k"), 1));
+    }
+
+    void defaultFileFollowsXdgConfigHome()
+    {
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", _dir.path().toUtf8());
+        const QString file = Preferences::defaultFilePath();
+        wasSet ? qputenv("XDG_CONFIG_HOME", old) : qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(file, _dir.filePath(QStringLiteral("lumie/lumie.ini")));
     }
 
     void sharedStoreCanBeReplaced()
