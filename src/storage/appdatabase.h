@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,15 +91,20 @@ public:
 
 private:
     void _ensureOpen();
+    void _close();
     void _migrate();
     QSqlQuery &_prepared(const QString &sql);
-    void _exec(const QString &sql);
-    void _begin();
-    void _commit();
-    void _rollback();
-    [[noreturn]] void _fail(const QString &what, const QString &detail) const;
+    void _run(QSqlQuery &query, const char *what);
+    void _exec(const QString &sql, const char *what);
+    [[noreturn]] void _fail(const char *what, const QString &detail) const;
     template <typename Fn>
     void _batch(Fn &&work);
+    template <size_t N>
+    void _upsert(const char *table, const char *const (&columns)[N], const char *conflict, quint32 shapeKey,
+                 quint32 mask, const QVariant *values, quint32 updateMask, bool touchFetchedAt);
+    template <size_t N>
+    void _update(const char *table, const char *const (&columns)[N], quint32 keyMask, quint32 shapeKey,
+                 quint32 mask, const QVariant *values, const char *what);
 
     QString _filePath;
     QString _connectionName;
@@ -106,4 +112,5 @@ private:
     bool _open = false;
     int _transactionDepth = 0;
     QHash<QString, QSqlQuery> _statements; // prepared once per SQL text
+    QHash<quint64, QString> _shapeSql;     // row-change statements by table and given columns
 };

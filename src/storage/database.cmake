@@ -1,6 +1,7 @@
 # The SQLite store and the storage functions of api_service.
 list(APPEND STORAGE_SOURCES
-  dbvalue.h dbrows.h
-  appdatabase.h
-  storageapi.h
+  dbvalue.h dbrows.h dbrows.cpp
+  dbconverters.h dbconverters.cpp
+  appdatabase.h appdatabase.cpp appdatabaseschema.cpp
+  storageapi.h storageapi.cpp
 )

@@ -11,12 +11,12 @@
 // Date-times are stored as whole seconds since the epoch and read back in local time.
 struct TopicEntry {
     qint64 id = 0;
-    QString title;
+    QString title{};
     int commentCount = 0;
-    std::optional<QString> postedAt;       // the board's posting-time text
-    std::optional<QString> thumbnail;
-    std::optional<QDateTime> lastViewedAt; // null: not in the history
-    std::optional<QDateTime> fetchedAt;
+    std::optional<QString> postedAt{};       // the board's posting-time text
+    std::optional<QString> thumbnail{};
+    std::optional<QDateTime> lastViewedAt{}; // null: not in the history
+    std::optional<QDateTime> fetchedAt{};
 
     bool operator==(const TopicEntry &) const = default;
     QString toString() const;
@@ -25,18 +25,18 @@ struct TopicEntry {
 struct CommentEntry {
     qint64 topicId = 0;
     int number = 0;
-    QString body;
-    std::optional<QString> name;
-    std::optional<QString> postedAt;
+    QString body{};
+    std::optional<QString> name{};
+    std::optional<QString> postedAt{};
     int plus = 0;
     int minus = 0;
-    std::optional<QString> imageUrl;
-    std::optional<QString> originalImageUrl;
-    QList<int> anchors;
-    QList<int> reverseAnchors;
+    std::optional<QString> imageUrl{};
+    std::optional<QString> originalImageUrl{};
+    QList<int> anchors{};
+    QList<int> reverseAnchors{};
     bool isClipped = false;
-    std::optional<QDateTime> clippedAt;
-    std::optional<QString> clipMemo;
+    std::optional<QDateTime> clippedAt{};
+    std::optional<QString> clipMemo{};
     qint64 labelId = 0; // 0: no label
 
     bool operator==(const CommentEntry &) const = default;
@@ -45,8 +45,8 @@ struct CommentEntry {
 
 struct ClipLabel {
     qint64 id = 0;
-    QString name;
-    QDateTime createdAt;
+    QString name{};
+    QDateTime createdAt{};
 
     bool operator==(const ClipLabel &) const = default;
     QString toString() const;
@@ -54,8 +54,8 @@ struct ClipLabel {
 
 // A clipped comment with the title of the topic row it is joined to.
 struct ClippedCommentEntry {
-    CommentEntry comment;
-    QString topicTitle;
+    CommentEntry comment{};
+    QString topicTitle{};
 
     bool operator==(const ClippedCommentEntry &) const = default;
 };

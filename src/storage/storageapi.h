@@ -53,17 +53,17 @@ void deleteTopicComments(qint64 id);
 // --- clips
 struct ClippedCommentInput {
     qint64 topicId = 0;
-    QString topicTitle;
+    QString topicTitle{};
     int no = 0;
-    QString body;
-    QString name;
-    QString postedAt;
+    QString body{};
+    QString name{};
+    QString postedAt{};
     int plus = 0;
     int minus = 0;
-    std::optional<QString> imageUrl;
-    std::optional<QString> originalImageUrl;
-    QList<int> anchors;
-    QList<int> reverseAnchors;
+    std::optional<QString> imageUrl{};
+    std::optional<QString> originalImageUrl{};
+    QList<int> anchors{};
+    QList<int> reverseAnchors{};
     qint64 labelId = 0;
 };
 

@@ -1,0 +1,512 @@
+// Reads and writes of the topics, comments and clip_labels tables.
+#include "storage/appdatabase.h"
+
+#include "core/errors.h"
+#include "storage/dbconverters.h"
+
+#include <QSqlError>
+
+namespace {
+
+// Column names in table order; the indices below follow them.
+const char *const topicColumns[] = {"id", "title", "comment_count", "posted_at", "thumbnail", "last_viewed_at",
+                                    "fetched_at"};
+enum TopicColumn { tId, tTitle, tCommentCount, tPostedAt, tThumbnail, tLastViewedAt, tFetchedAt, tCount };
+
+const char *const commentColumns[] = {"topic_id", "number", "body", "name", "posted_at", "plus", "minus",
+                                      "image_url", "original_image_url", "anchors", "reverse_anchors",
+                                      "is_clipped", "clipped_at", "clip_memo", "label_id"};
+enum CommentColumn {
+    cTopicId, cNumber, cBody, cName, cPostedAt, cPlus, cMinus, cImageUrl, cOriginalImageUrl, cAnchors,
+    cReverseAnchors, cIsClipped, cClippedAt, cClipMemo, cLabelId, cCount
+};
+
+constexpr quint32 bit(int column) { return quint32(1) << column; }
+
+// Statement shapes, so that each combination of given columns is prepared once.
+enum Shape : quint32 { upsertTopicShape = 1, upsertCommentShape, upsertClipShape, updateTopicShape, updateCommentShape };
+
+QVariant sqlValue(qint64 v) { return QVariant(qlonglong(v)); }
+QVariant sqlValue(int v) { return QVariant(v); }
+QVariant sqlValue(bool v) { return QVariant(v ? 1 : 0); }
+QVariant sqlValue(const QString &v) { return QVariant(v); }
+QVariant sqlValue(const QDateTime &v) { return QVariant(qlonglong(DateTimeConverter::toSql(v))); }
+QVariant sqlValue(const QList<int> &v) { return QVariant(IntListConverter::toSql(v)); }
+
+// A row change flattened to the table's columns: a bit per given column.
+template <int N>
+struct Flat {
+    quint32 mask = 0;
+    QVariant values[N];
+
+    template <typename T>
+    void put(int column, const Value<T> &v)
+    {
+        if (!v.isPresent())
+            return;
+        mask |= bit(column);
+        // An invalid QVariant binds as NULL.
+        values[column] = v.isNull() ? QVariant() : sqlValue(v.value());
+    }
+    bool has(int column) const { return mask & bit(column); }
+};
+
+Flat<tCount> flatten(const TopicsCompanion &c)
+{
+    Flat<tCount> f;
+    f.put(tId, c.id);
+    f.put(tTitle, c.title);
+    f.put(tCommentCount, c.commentCount);
+    f.put(tPostedAt, c.postedAt);
+    f.put(tThumbnail, c.thumbnail);
+    f.put(tLastViewedAt, c.lastViewedAt);
+    f.put(tFetchedAt, c.fetchedAt);
+    return f;
+}
+
+Flat<cCount> flatten(const CommentsCompanion &c)
+{
+    Flat<cCount> f;
+    f.put(cTopicId, c.topicId);
+    f.put(cNumber, c.number);
+    f.put(cBody, c.body);
+    f.put(cName, c.name);
+    f.put(cPostedAt, c.postedAt);
+    f.put(cPlus, c.plus);
+    f.put(cMinus, c.minus);
+    f.put(cImageUrl, c.imageUrl);
+    f.put(cOriginalImageUrl, c.originalImageUrl);
+    f.put(cAnchors, c.anchors);
+    f.put(cReverseAnchors, c.reverseAnchors);
+    f.put(cIsClipped, c.isClipped);
+    f.put(cClippedAt, c.clippedAt);
+    f.put(cClipMemo, c.clipMemo);
+    f.put(cLabelId, c.labelId);
+    return f;
+}
+
+QString quoted(const char *column) { return QLatin1Char('"') + QLatin1String(column) + QLatin1Char('"'); }
+
+template <size_t N>
+QString columnList(const char *const (&columns)[N], const char *prefix = "")
+{
+    QString out;
+    for (size_t i = 0; i < N; ++i) {
+        if (i)
+            out += QStringLiteral(", ");
+        out += QLatin1String(prefix) + quoted(columns[i]);
+    }
+    return out;
+}
+
+std::optional<QString> optText(const QSqlQuery &q, int i)
+{
+    const QVariant v = q.value(i);
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+}
+
+std::optional<QDateTime> optDate(const QSqlQuery &q, int i)
+{
+    const QVariant v = q.value(i);
+    return v.isNull() ? std::nullopt : std::optional<QDateTime>(DateTimeConverter::fromSql(v.toLongLong()));
+}
+
+// Reads the topic columns starting at `at`.
+TopicEntry readTopic(const QSqlQuery &q, int at = 0)
+{
+    TopicEntry t;
+    t.id = q.value(at + tId).toLongLong();
+    t.title = q.value(at + tTitle).toString();
+    t.commentCount = q.value(at + tCommentCount).toInt();
+    t.postedAt = optText(q, at + tPostedAt);
+    t.thumbnail = optText(q, at + tThumbnail);
+    t.lastViewedAt = optDate(q, at + tLastViewedAt);
+    t.fetchedAt = optDate(q, at + tFetchedAt);
+    return t;
+}
+
+CommentEntry readComment(const QSqlQuery &q, int at = 0)
+{
+    CommentEntry c;
+    c.topicId = q.value(at + cTopicId).toLongLong();
+    c.number = q.value(at + cNumber).toInt();
+    c.body = q.value(at + cBody).toString();
+    c.name = optText(q, at + cName);
+    c.postedAt = optText(q, at + cPostedAt);
+    c.plus = q.value(at + cPlus).toInt();
+    c.minus = q.value(at + cMinus).toInt();
+    c.imageUrl = optText(q, at + cImageUrl);
+    c.originalImageUrl = optText(q, at + cOriginalImageUrl);
+    c.anchors = IntListConverter::fromSql(q.value(at + cAnchors).toString());
+    c.reverseAnchors = IntListConverter::fromSql(q.value(at + cReverseAnchors).toString());
+    c.isClipped = q.value(at + cIsClipped).toInt() != 0;
+    c.clippedAt = optDate(q, at + cClippedAt);
+    c.clipMemo = optText(q, at + cClipMemo);
+    c.labelId = q.value(at + cLabelId).toLongLong();
+    return c;
+}
+
+} // namespace
+
+// ---- statements and transactions
+
+QSqlQuery &AppDatabase::_prepared(const QString &sql)
+{
+    auto it = _statements.find(sql);
+    if (it == _statements.end()) {
+        QSqlQuery q(_db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            _fail("prepare", q.lastError().text());
+        it = _statements.insert(sql, std::move(q));
+    }
+    return *it;
+}
+
+void AppDatabase::_run(QSqlQuery &query, const char *what)
+{
+    if (!query.exec()) {
+        const QString detail = query.lastError().text();
+        query.finish();
+        _fail(what, detail);
+    }
+}
+
+void AppDatabase::_exec(const QString &sql, const char *what) { _run(_prepared(sql), what); }
+
+template <typename Fn>
+void AppDatabase::_batch(Fn &&work)
+{
+    _ensureOpen();
+    if (_transactionDepth > 0) { // joins the enclosing batch
+        work();
+        return;
+    }
+    _exec(QStringLiteral("BEGIN"), "begin a transaction");
+    _transactionDepth = 1;
+    try {
+        work();
+        _exec(QStringLiteral("COMMIT"), "commit");
+    } catch (...) {
+        _transactionDepth = 0;
+        QSqlQuery rollback(_db);
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    _transactionDepth = 0;
+}
+
+void AppDatabase::transaction(const std::function<void()> &work) { _batch(work); }
+
+// INSERT of the given columns; on a key conflict the columns of updateMask
+// that the change gives take the new values (and fetched_at becomes now
+// when touchFetchedAt).
+template <size_t N>
+void AppDatabase::_upsert(const char *table, const char *const (&columns)[N], const char *conflict,
+                          quint32 shapeKey, quint32 mask, const QVariant *values, quint32 updateMask,
+                          bool touchFetchedAt)
+{
+    const quint32 updates = updateMask & mask;
+    const quint64 key = (quint64(shapeKey) << 32) | mask;
+    auto sqlIt = _shapeSql.constFind(key);
+    if (sqlIt == _shapeSql.cend()) {
+        QString names, marks, set;
+        for (size_t i = 0; i < N; ++i) {
+            if (!(mask & bit(int(i))))
+                continue;
+            if (!names.isEmpty()) {
+                names += QStringLiteral(", ");
+                marks += QStringLiteral(", ");
+            }
+            names += quoted(columns[i]);
+            marks += QLatin1Char('?');
+            if (updates & bit(int(i))) {
+                if (!set.isEmpty())
+                    set += QStringLiteral(", ");
+                set += quoted(columns[i]) + QStringLiteral(" = excluded.") + quoted(columns[i]);
+            }
+        }
+        if (touchFetchedAt)
+            set += (set.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("\"fetched_at\" = ?");
+        QString sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3) ON CONFLICT (%4) DO ")
+                          .arg(QLatin1String(table), names, marks, QLatin1String(conflict));
+        sql += set.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + set;
+        sqlIt = _shapeSql.insert(key, sql);
+    }
+    QSqlQuery &q = _prepared(*sqlIt);
+    int at = 0;
+    for (size_t i = 0; i < N; ++i)
+        if (mask & bit(int(i)))
+            q.bindValue(at++, values[i]);
+    if (touchFetchedAt)
+        q.bindValue(at, sqlValue(QDateTime::currentDateTime()));
+    _run(q, table);
+}
+
+// UPDATE of the given non-key columns of the row named by the key columns.
+template <size_t N>
+void AppDatabase::_update(const char *table, const char *const (&columns)[N], quint32 keyMask, quint32 shapeKey,
+                          quint32 mask, const QVariant *values, const char *what)
+{
+    if ((mask & keyMask) != keyMask || values == nullptr)
+        _fail(what, QStringLiteral("a row change without its key"));
+    for (size_t i = 0; i < N; ++i)
+        if ((keyMask & bit(int(i))) && values[i].isNull())
+            _fail(what, QStringLiteral("a row change with a null key"));
+    const quint32 sets = mask & ~keyMask;
+    if (!sets)
+        return;
+    const quint64 key = (quint64(shapeKey) << 32) | mask;
+    auto sqlIt = _shapeSql.constFind(key);
+    if (sqlIt == _shapeSql.cend()) {
+        QString set, where;
+        for (size_t i = 0; i < N; ++i) {
+            if (sets & bit(int(i)))
+                set += (set.isEmpty() ? QString() : QStringLiteral(", ")) + quoted(columns[i]) + QStringLiteral(" = ?");
+            if (keyMask & bit(int(i)))
+                where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + quoted(columns[i]) + QStringLiteral(" = ?");
+        }
+        sqlIt = _shapeSql.insert(key, QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3").arg(QLatin1String(table), set, where));
+    }
+    QSqlQuery &q = _prepared(*sqlIt);
+    int at = 0;
+    for (size_t i = 0; i < N; ++i)
+        if (sets & bit(int(i)))
+            q.bindValue(at++, values[i]);
+    for (size_t i = 0; i < N; ++i)
+        if (keyMask & bit(int(i)))
+            q.bindValue(at++, values[i]);
+    _run(q, what);
+}
+
+// ---- topics
+
+void AppDatabase::upsertTopics(const QList<TopicsCompanion> &changes)
+{
+    _batch([&] {
+        for (const auto &change : changes) {
+            const auto f = flatten(change);
+            _upsert("topics", topicColumns, "\"id\"", upsertTopicShape, f.mask, f.values,
+                    bit(tTitle) | bit(tCommentCount) | bit(tPostedAt) | bit(tThumbnail), true);
+        }
+    });
+}
+
+void AppDatabase::updateTopics(const QList<TopicsCompanion> &changes)
+{
+    _batch([&] {
+        for (const auto &change : changes) {
+            const auto f = flatten(change);
+            _update("topics", topicColumns, bit(tId), updateTopicShape, f.mask, f.values, "update topics");
+        }
+    });
+}
+
+std::optional<TopicEntry> AppDatabase::getTopic(qint64 id)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"topics\" WHERE \"id\" = ?").arg(columnList(topicColumns)));
+    q.bindValue(0, sqlValue(id));
+    _run(q, "read a topic");
+    std::optional<TopicEntry> out;
+    if (q.next())
+        out = readTopic(q);
+    q.finish();
+    return out;
+}
+
+QList<TopicEntry> AppDatabase::getHistory()
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"topics\" WHERE \"last_viewed_at\" IS NOT NULL "
+                                            "ORDER BY \"last_viewed_at\" DESC LIMIT ?")
+                                 .arg(columnList(topicColumns)));
+    q.bindValue(0, historyLimit);
+    _run(q, "read the history");
+    QList<TopicEntry> out;
+    while (q.next())
+        out.append(readTopic(q));
+    q.finish();
+    return out;
+}
+
+void AppDatabase::markTopicAsViewed(qint64 topicId, int commentCount, const std::optional<QString> &postedAt,
+                                    const QString &title)
+{
+    updateTopics({TopicsCompanion{.id = topicId,
+                                  .title = title,
+                                  .commentCount = commentCount,
+                                  .postedAt = Value<QString>::fromOptional(postedAt),
+                                  .lastViewedAt = QDateTime::currentDateTime()}});
+}
+
+// ---- comments
+
+void AppDatabase::upsertComments(const QList<CommentsCompanion> &changes)
+{
+    constexpr quint32 refreshed = bit(cBody) | bit(cPlus) | bit(cMinus) | bit(cAnchors) | bit(cReverseAnchors)
+                                  | bit(cImageUrl) | bit(cOriginalImageUrl);
+    _batch([&] {
+        for (const auto &change : changes) {
+            const auto f = flatten(change);
+            _upsert("comments", commentColumns, "\"topic_id\", \"number\"", upsertCommentShape, f.mask, f.values,
+                    refreshed, false);
+        }
+    });
+}
+
+void AppDatabase::upsertClippedComment(const CommentsCompanion &change)
+{
+    constexpr quint32 reclipped = bit(cBody) | bit(cPlus) | bit(cMinus) | bit(cImageUrl) | bit(cOriginalImageUrl)
+                                  | bit(cIsClipped) | bit(cClippedAt) | bit(cLabelId);
+    _batch([&] {
+        const auto f = flatten(change);
+        _upsert("comments", commentColumns, "\"topic_id\", \"number\"", upsertClipShape, f.mask, f.values,
+                reclipped, false);
+    });
+}
+
+void AppDatabase::updateComments(const QList<CommentsCompanion> &changes)
+{
+    _batch([&] {
+        for (const auto &change : changes) {
+            const auto f = flatten(change);
+            _update("comments", commentColumns, bit(cTopicId) | bit(cNumber), updateCommentShape, f.mask, f.values,
+                    "update comments");
+        }
+    });
+}
+
+void AppDatabase::toggleClip(qint64 topicId, int number)
+{
+    updateComments({CommentsCompanion{.topicId = topicId, .number = number, .isClipped = false, .clippedAt = std::nullopt}});
+}
+
+QList<CommentEntry> AppDatabase::getCommentsForTopic(qint64 topicId)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"comments\" WHERE \"topic_id\" = ? ORDER BY \"number\" ASC")
+                                 .arg(columnList(commentColumns)));
+    q.bindValue(0, sqlValue(topicId));
+    _run(q, "read comments");
+    QList<CommentEntry> out;
+    try {
+        while (q.next())
+            out.append(readComment(q));
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+    return out;
+}
+
+std::optional<CommentEntry> AppDatabase::getComment(qint64 topicId, int number)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"comments\" WHERE \"topic_id\" = ? AND \"number\" = ?")
+                                 .arg(columnList(commentColumns)));
+    q.bindValue(0, sqlValue(topicId));
+    q.bindValue(1, number);
+    _run(q, "read a comment");
+    std::optional<CommentEntry> out;
+    try {
+        if (q.next())
+            out = readComment(q);
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+    return out;
+}
+
+bool AppDatabase::hasCommentsForTopic(qint64 topicId)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT 1 FROM \"comments\" WHERE \"topic_id\" = ? LIMIT 1"));
+    q.bindValue(0, sqlValue(topicId));
+    _run(q, "read comments");
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+void AppDatabase::deleteUnclippedComments(qint64 topicId)
+{
+    _batch([&] {
+        QSqlQuery &q = _prepared(QStringLiteral("DELETE FROM \"comments\" WHERE \"topic_id\" = ? AND \"is_clipped\" = 0"));
+        q.bindValue(0, sqlValue(topicId));
+        _run(q, "delete comments");
+    });
+}
+
+QList<ClippedCommentEntry> AppDatabase::getClippedComments()
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1, t.\"title\" FROM \"comments\" c "
+                                            "INNER JOIN \"topics\" t ON t.\"id\" = c.\"topic_id\" "
+                                            "WHERE c.\"is_clipped\" = 1 ORDER BY c.\"clipped_at\" DESC")
+                                 .arg(columnList(commentColumns, "c.")));
+    _run(q, "read clips");
+    QList<ClippedCommentEntry> out;
+    try {
+        while (q.next())
+            out.append({readComment(q), q.value(cCount).toString()});
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+    return out;
+}
+
+// ---- labels
+
+QList<ClipLabel> AppDatabase::getClipLabels()
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT \"id\", \"name\", \"created_at\" FROM \"clip_labels\" ORDER BY \"id\" ASC"));
+    _run(q, "read labels");
+    QList<ClipLabel> out;
+    while (q.next())
+        out.append({q.value(0).toLongLong(), q.value(1).toString(), DateTimeConverter::fromSql(q.value(2).toLongLong())});
+    q.finish();
+    return out;
+}
+
+qint64 AppDatabase::addClipLabel(const QString &name)
+{
+    qint64 id = 0;
+    _batch([&] {
+        QSqlQuery &q = _prepared(QStringLiteral("INSERT INTO \"clip_labels\" (\"name\") VALUES (?)"));
+        q.bindValue(0, name);
+        _run(q, "add a label");
+        id = q.lastInsertId().toLongLong();
+    });
+    return id;
+}
+
+void AppDatabase::renameClipLabel(qint64 id, const QString &name)
+{
+    _batch([&] {
+        QSqlQuery &q = _prepared(QStringLiteral("UPDATE \"clip_labels\" SET \"name\" = ? WHERE \"id\" = ?"));
+        q.bindValue(0, name);
+        q.bindValue(1, sqlValue(id));
+        _run(q, "rename a label");
+    });
+}
+
+void AppDatabase::deleteClipLabel(qint64 id)
+{
+    if (id == 0)
+        return; // the "no label" entry is not stored
+    _batch([&] {
+        QSqlQuery &del = _prepared(QStringLiteral("DELETE FROM \"clip_labels\" WHERE \"id\" = ?"));
+        del.bindValue(0, sqlValue(id));
+        _run(del, "delete a label");
+        QSqlQuery &move = _prepared(QStringLiteral("UPDATE \"comments\" SET \"label_id\" = 0 WHERE \"label_id\" = ?"));
+        move.bindValue(0, sqlValue(id));
+        _run(move, "delete a label");
+    });
+}

@@ -1,0 +1,337 @@
+#include "storage/storageapi.h"
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "storage/appdatabase.h"
+#include "storage/notifiers.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStorage, "lumie.db")
+
+const QString myCommentLabelName = QStringLiteral("📝マイコメント");
+
+AppDatabase &db() { return AppDatabase::shared(); }
+
+Json text(const QString &s) { return json::toStd(s); }
+Json optText(const std::optional<QString> &s) { return json::fromOptString(s); }
+Json optIso(const std::optional<QDateTime> &d) { return d ? Json(json::toStd(api_service::isoLocalText(*d))) : Json(); }
+
+Json commentMap(const CommentEntry &c)
+{
+    Json m = Json::object();
+    m["no"] = c.number;
+    m["body"] = text(c.body);
+    m["name"] = optText(c.name);
+    m["posted_at"] = optText(c.postedAt);
+    m["plus"] = c.plus;
+    m["minus"] = c.minus;
+    m["image_url"] = optText(c.imageUrl);
+    m["original_image_url"] = optText(c.originalImageUrl);
+    m["anchors"] = json::fromIntList(c.anchors);
+    m["reverse_anchors"] = json::fromIntList(c.reverseAnchors);
+    return m;
+}
+
+} // namespace
+
+namespace api_service {
+
+QString isoLocalText(const QDateTime &dateTime)
+{
+    return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
+// ---- history
+
+QList<Json> getWatchedTopics()
+{
+    QList<Json> out;
+    for (const TopicEntry &t : db().getHistory()) {
+        Json m = Json::object();
+        m["id"] = t.id;
+        m["title"] = text(t.title);
+        m["comments"] = t.commentCount;
+        m["posted_at"] = optText(t.postedAt);
+        m["thumb"] = optText(t.thumbnail);
+        m["watchedAt"] = optIso(t.lastViewedAt);
+        out.append(std::move(m));
+    }
+    return out;
+}
+
+QList<qint64> getWatchedTopicIds()
+{
+    QList<qint64> out;
+    for (const TopicEntry &t : db().getHistory())
+        out.append(t.id);
+    return out;
+}
+
+void addWatchedTopic(qint64 id, const QString &title, int commentCount, const std::optional<QString> &postedAt)
+{
+    qCDebug(lcStorage).noquote() << QStringLiteral("📝 [addWatchedTopic] id=%1, title=%2, count=%3, postedAt=%4")
+                                        .arg(id)
+                                        .arg(title)
+                                        .arg(commentCount)
+                                        .arg(postedAt.value_or(QStringLiteral("null")));
+    AppDatabase &d = db();
+    // The thumbnail is left out so that a stored one survives.
+    d.transaction([&] {
+        d.upsertTopics({TopicsCompanion{.id = id,
+                                        .title = title,
+                                        .commentCount = commentCount,
+                                        .postedAt = Value<QString>::fromOptional(postedAt),
+                                        .fetchedAt = QDateTime::currentDateTime()}});
+        d.markTopicAsViewed(id, commentCount, postedAt, title);
+    });
+    historyUpdateNotifier().raise();
+}
+
+void removeWatchedTopicId(qint64 id)
+{
+    db().updateTopics({TopicsCompanion{.id = id, .lastViewedAt = std::nullopt}});
+}
+
+void updateWatchedTopicsComments(const Json &topics)
+{
+    if (!topics.is_array())
+        throw TypeError(QStringLiteral("a topic list must be an array, got ") + QString::fromLatin1(topics.type_name()));
+    // Decode everything first: a bad element fails the call before anything is written.
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<TopicsCompanion> full, countOnly;
+    for (const Json &element : topics) {
+        json::requireObject(element, "topic");
+        const qint64 id = json::reqInt(element, "id");
+        const int count = int(json::optInt(element, "comments").value_or(0));
+        const auto postedAt = json::optString(element, "posted_at");
+        const auto thumb = json::optString(element, "thumb");
+        if (const auto title = json::optString(element, "title")) {
+            full.append({.id = id,
+                         .title = *title,
+                         .commentCount = count,
+                         .postedAt = Value<QString>::fromOptional(postedAt),
+                         .thumbnail = Value<QString>::fromOptional(thumb),
+                         .fetchedAt = now});
+        } else {
+            TopicsCompanion change{.id = id, .commentCount = count, .fetchedAt = now};
+            if (postedAt)
+                change.postedAt = *postedAt;
+            if (thumb)
+                change.thumbnail = *thumb;
+            countOnly.append(change);
+        }
+    }
+    if (full.isEmpty() && countOnly.isEmpty())
+        return;
+    AppDatabase &d = db();
+    d.transaction([&] {
+        if (!full.isEmpty())
+            d.upsertTopics(full);
+        if (!countOnly.isEmpty())
+            d.updateTopics(countOnly);
+    });
+}
+
+// ---- topics
+
+std::optional<Json> getTopicMetaFromDb(qint64 id)
+{
+    const auto t = db().getTopic(id);
+    if (!t)
+        return std::nullopt;
+    Json m = Json::object();
+    m["total"] = t->commentCount;
+    m["posted_at"] = optText(t->postedAt);
+    m["thumb"] = optText(t->thumbnail);
+    return m;
+}
+
+std::optional<QDateTime> getTopicFetchedAt(qint64 id)
+{
+    const auto t = db().getTopic(id);
+    return t ? t->fetchedAt : std::nullopt;
+}
+
+// ---- comments
+
+bool hasCachedCommentsInDb(qint64 id) { return db().hasCommentsForTopic(id); }
+
+QList<Json> getCommentsFromDb(qint64 id)
+{
+    QList<Json> out;
+    const auto rows = db().getCommentsForTopic(id);
+    out.reserve(rows.size());
+    for (const CommentEntry &c : rows)
+        out.append(commentMap(c));
+    return out;
+}
+
+void deleteTopicComments(qint64 id) { db().deleteUnclippedComments(id); }
+
+// ---- clips
+
+QList<Json> getClippedComments()
+{
+    QList<Json> out;
+    for (const ClippedCommentEntry &e : db().getClippedComments()) {
+        const CommentEntry &c = e.comment;
+        Json m = Json::object();
+        m["topicId"] = c.topicId;
+        m["topicTitle"] = text(e.topicTitle);
+        m["no"] = c.number;
+        m["body"] = text(c.body);
+        m["posted_at"] = optText(c.postedAt);
+        m["name"] = optText(c.name);
+        m["plus"] = c.plus;
+        m["minus"] = c.minus;
+        m["anchors"] = json::fromIntList(c.anchors);
+        m["reverse_anchors"] = json::fromIntList(c.reverseAnchors);
+        m["image_url"] = optText(c.imageUrl);
+        m["original_image_url"] = optText(c.originalImageUrl);
+        m["clipDate"] = optIso(c.clippedAt);
+        m["labelId"] = c.labelId;
+        m["memo"] = optText(c.clipMemo);
+        out.append(std::move(m));
+    }
+    return out;
+}
+
+void addClippedComment(const ClippedCommentInput &clip)
+{
+    AppDatabase &d = db();
+    const QDateTime now = QDateTime::currentDateTime();
+    // One transaction: a clip never lands without the topic row it is listed under.
+    d.transaction([&] {
+        if (!d.getTopic(clip.topicId)) {
+            d.upsertTopics({TopicsCompanion{
+                .id = clip.topicId, .title = clip.topicTitle, .postedAt = clip.postedAt, .fetchedAt = now}});
+        }
+        d.upsertClippedComment(CommentsCompanion{.topicId = clip.topicId,
+                                                 .number = clip.no,
+                                                 .body = clip.body,
+                                                 .name = clip.name,
+                                                 .postedAt = clip.postedAt,
+                                                 .plus = clip.plus,
+                                                 .minus = clip.minus,
+                                                 .imageUrl = Value<QString>::fromOptional(clip.imageUrl),
+                                                 .originalImageUrl = Value<QString>::fromOptional(clip.originalImageUrl),
+                                                 .anchors = clip.anchors,
+                                                 .reverseAnchors = clip.reverseAnchors,
+                                                 .isClipped = true,
+                                                 .clippedAt = now,
+                                                 .labelId = clip.labelId});
+    });
+}
+
+void addClippedComment(qint64 topicId, const QString &topicTitle, const Comment &comment, qint64 labelId)
+{
+    addClippedComment(ClippedCommentInput{.topicId = topicId,
+                                          .topicTitle = topicTitle,
+                                          .no = comment.no,
+                                          .body = comment.body,
+                                          .name = comment.name,
+                                          .postedAt = comment.postedAt,
+                                          .plus = comment.plus,
+                                          .minus = comment.minus,
+                                          .imageUrl = comment.imageUrl,
+                                          .originalImageUrl = comment.originalImageUrl,
+                                          .anchors = comment.anchors,
+                                          .reverseAnchors = comment.reverseAnchors,
+                                          .labelId = labelId});
+}
+
+void removeClippedComment(qint64 topicId, int no) { db().toggleClip(topicId, no); }
+
+void updateClippedCommentMemo(qint64 topicId, int no, const QString &memo)
+{
+    db().updateComments({CommentsCompanion{.topicId = topicId, .number = no, .clipMemo = memo}});
+}
+
+void importClipDirectly(const Json &clip)
+{
+    json::requireObject(clip, "clip");
+    // Decoded in full before anything is written.
+    ClippedCommentInput in;
+    in.topicId = json::reqInt(clip, "topicId");
+    in.no = int(json::reqInt(clip, "no"));
+    in.topicTitle = json::optString(clip, "topicTitle").value_or(QString());
+    in.body = json::optString(clip, "body").value_or(QString());
+    in.postedAt = json::optString(clip, "posted_at").value_or(QString());
+    in.name = json::optString(clip, "name").value_or(QString());
+    in.plus = int(json::optInt(clip, "plus").value_or(0));
+    in.minus = int(json::optInt(clip, "minus").value_or(0));
+    in.labelId = json::optInt(clip, "labelId").value_or(0);
+    in.anchors = json::optIntList(clip, "anchors").value_or(QList<int>());
+    in.reverseAnchors = json::optIntList(clip, "reverse_anchors").value_or(QList<int>());
+    in.imageUrl = json::optString(clip, "image_url");
+    in.originalImageUrl = json::optString(clip, "original_image_url");
+    const auto memo = json::optString(clip, "memo");
+    AppDatabase &d = db();
+    d.transaction([&] {
+        addClippedComment(in);
+        if (memo)
+            updateClippedCommentMemo(in.topicId, in.no, *memo);
+    });
+}
+
+// ---- labels
+
+QList<Json> getClipLabels()
+{
+    const auto rows = db().getClipLabels();
+    QList<Json> out;
+    bool hasZero = false;
+    for (const ClipLabel &l : rows) {
+        hasZero = hasZero || l.id == 0;
+        Json m = Json::object();
+        m["id"] = l.id;
+        m["name"] = text(l.name);
+        m["createdAt"] = json::toStd(isoLocalText(l.createdAt));
+        out.append(std::move(m));
+    }
+    if (!hasZero) {
+        Json none = Json::object();
+        none["id"] = 0;
+        none["name"] = "";
+        none["createdAt"] = json::toStd(isoLocalText(QDateTime::currentDateTime()));
+        out.prepend(std::move(none));
+    }
+    return out;
+}
+
+void addClipLabel(const QString &name) { db().addClipLabel(name); }
+
+void updateClipLabel(qint64 id, const QString &name)
+{
+    if (id == 0)
+        return;
+    db().renameClipLabel(id, name);
+}
+
+void deleteClipLabel(qint64 id)
+{
+    if (id == 0)
+        return;
+    db().deleteClipLabel(id);
+}
+
+qint64 getOrCreateMyCommentLabel()
+{
+    auto find = []() -> std::optional<qint64> {
+        for (const Json &l : getClipLabels())
+            if (json::toQString(l["name"].get<std::string>()) == myCommentLabelName)
+                return l["id"].get<qint64>();
+        return std::nullopt;
+    };
+    if (const auto id = find())
+        return *id;
+    addClipLabel(myCommentLabelName);
+    if (const auto id = find())
+        return *id;
+    throw GeneralError(QStringLiteral("The label \"%1\" could not be created").arg(myCommentLabelName));
+}
+
+} // namespace api_service
