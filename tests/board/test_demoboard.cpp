@@ -33,7 +33,7 @@ Reply finish(QNetworkReply *reply)
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.error = reply->error();
     r.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    r.body = reply->readAll();
+    r.body = reply->isOpen() ? reply->readAll() : QByteArray();
     reply->deleteLater();
     return r;
 }
@@ -474,6 +474,15 @@ void TestDemoBoard::faultsApplyByPrefixTimesAndDelay()
     const Reply late = finish(reply);
     QCOMPARE(late.status, 200);
     QVERIFY(parsed(late).is_array());
+
+    // A client that gives up before a delayed answer leaves the board serving.
+    _board->delayResponses(QStringLiteral("/api/topics/new"), 300);
+    QNetworkRequest impatient{QUrl(_api + QStringLiteral("/topics/new"))};
+    impatient.setTransferTimeout(20);
+    QCOMPARE(finish(nam().get(impatient)).error, QNetworkReply::OperationCanceledError);
+    QTest::qWait(400); // let the board answer into the closed connection
+    _board->clearFault(QStringLiteral("/api/topics/new"));
+    QCOMPARE(get(_api + QStringLiteral("/topics/new")).status, 200);
 
     // The same knobs over HTTP, for manual testing.
     postJson(_board->webOrigin() + QStringLiteral("/_control/fault"), "{\"path\":\"/api/topics/new\",\"status\":418}");

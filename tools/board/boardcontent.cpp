@@ -218,7 +218,7 @@ void BoardContent::_link(QList<BoardComment> &list, int index) const
         list[a - 1].reverseAnchors << c.no;
 }
 
-const QList<BoardComment> &BoardContent::comments(BoardTopic &topic)
+QList<BoardComment> &BoardContent::comments(BoardTopic &topic)
 {
     if (topic.comments)
         return *topic.comments;
@@ -267,7 +267,7 @@ int BoardContent::post(BoardTopic &topic, const QString &text)
 
 bool BoardContent::vote(BoardTopic &topic, int no, int value)
 {
-    auto &list = const_cast<QList<BoardComment> &>(comments(topic));
+    QList<BoardComment> &list = comments(topic);
     if (no < 1 || no > list.size())
         return false;
     if (value == 1)

@@ -53,7 +53,7 @@ public:
     const QList<qint64> &ids() const { return _order; } // newest first
     BoardTopic *topic(qint64 id);
     const BoardTopic *topic(qint64 id) const;
-    const QList<BoardComment> &comments(BoardTopic &topic);
+    QList<BoardComment> &comments(BoardTopic &topic);
 
     QList<qint64> newIds() const;
     QList<qint64> popularIds() const;

@@ -297,6 +297,9 @@ void DemoBoard::_handle(const QHttpServerRequest &request, QTcpSocket *socket)
         r.path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
     r.headers = request.headers();
     r.body = request.body();
+    // A demo left running for days must not grow without bound; tests never come near.
+    if (_requests.size() >= 50000)
+        _requests.remove(0, 10000);
     _requests << r;
     emit requestReceived(r);
 
