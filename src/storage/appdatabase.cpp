@@ -29,7 +29,8 @@ enum Shape : quint32 { upsertTopicShape = 1, upsertCommentShape, upsertClipShape
 QVariant sqlValue(qint64 v) { return QVariant(qlonglong(v)); }
 QVariant sqlValue(int v) { return QVariant(v); }
 QVariant sqlValue(bool v) { return QVariant(v ? 1 : 0); }
-QVariant sqlValue(const QString &v) { return QVariant(v); }
+// A null QString would bind as SQL NULL; an empty text must stay an empty text.
+QVariant sqlValue(const QString &v) { return QVariant(v.isNull() ? QStringLiteral("") : v); }
 QVariant sqlValue(const QDateTime &v) { return QVariant(qlonglong(DateTimeConverter::toSql(v))); }
 QVariant sqlValue(const QList<int> &v) { return QVariant(IntListConverter::toSql(v)); }
 
@@ -480,7 +481,7 @@ qint64 AppDatabase::addClipLabel(const QString &name)
     qint64 id = 0;
     _batch([&] {
         QSqlQuery &q = _prepared(QStringLiteral("INSERT INTO \"clip_labels\" (\"name\") VALUES (?)"));
-        q.bindValue(0, name);
+        q.bindValue(0, sqlValue(name));
         _run(q, "add a label");
         id = q.lastInsertId().toLongLong();
     });
@@ -491,7 +492,7 @@ void AppDatabase::renameClipLabel(qint64 id, const QString &name)
 {
     _batch([&] {
         QSqlQuery &q = _prepared(QStringLiteral("UPDATE \"clip_labels\" SET \"name\" = ? WHERE \"id\" = ?"));
-        q.bindValue(0, name);
+        q.bindValue(0, sqlValue(name));
         q.bindValue(1, sqlValue(id));
         _run(q, "rename a label");
     });

@@ -41,7 +41,8 @@ namespace api_service {
 
 QString isoLocalText(const QDateTime &dateTime)
 {
-    return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    // Whole seconds, like everything the database gives back.
+    return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'.000'"));
 }
 
 // ---- history

@@ -349,7 +349,10 @@ private slots:
             db.upsertTopics({TopicsCompanion{.id = 1, .title = QStringLiteral("t"), .fetchedAt = fetched}});
             db.upsertComments({pageRow(1, 1, QStringLiteral("a"), 0, std::nullopt),
                                CommentsCompanion{.topicId = 1, .number = 2, .body = QStringLiteral("b"),
-                                                 .anchors = QList<int>{12, 15}}});
+                                                 .anchors = QList<int>{12, 15}},
+                               // An empty text is a text, not NULL (body may not be NULL).
+                               CommentsCompanion{.topicId = 1, .number = 3, .body = QString(), .clipMemo = QString()}});
+            QCOMPARE(db.getComment(1, 3)->clipMemo, QString(QLatin1String("")));
             QCOMPARE(db.getTopic(1)->fetchedAt, fetched.addMSecs(-900));
             QCOMPARE(db.getCommentsForTopic(1)[1].reverseAnchors, QList<int>{}); // the column default
         }
@@ -357,7 +360,9 @@ private slots:
         QCOMPARE(raw.scalar(QStringLiteral("SELECT fetched_at FROM topics")).toLongLong(),
                  fetched.toSecsSinceEpoch());
         QCOMPARE(raw.column(QStringLiteral("SELECT anchors || reverse_anchors FROM comments ORDER BY number")),
-                 (QVariantList{QStringLiteral("[1][]"), QStringLiteral("[12,15][]")}));
+                 (QVariantList{QStringLiteral("[1][]"), QStringLiteral("[12,15][]"), QStringLiteral("[][]")}));
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT typeof(body) || typeof(clip_memo) FROM comments WHERE number = 3")),
+                 QVariant(QStringLiteral("texttext")));
     }
 
     void labelGetsItsCreationTimeFromTheDatabase()
@@ -542,12 +547,16 @@ private slots:
     }
 };
 
+int runStorageApiTests(int argc, char **argv); // test_databaseapi.cpp
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumie"));
     TestDatabase test;
-    return QTest::qExec(&test, argc, argv);
+    const int store = QTest::qExec(&test, argc, argv);
+    const int functions = runStorageApiTests(argc, argv);
+    return store || functions ? 1 : 0;
 }
 
 #include "test_database.moc"
