@@ -68,6 +68,7 @@ BoardContent::BoardContent(quint64 seed, qint64 fixedNow)
         _order << t->id;
         _topics.insert(t->id, t);
     }
+    _growthCandidates = _pickGrowthCandidates();
 }
 
 qint64 BoardContent::now() const
@@ -111,14 +112,19 @@ QList<qint64> BoardContent::search(const QString &keyword) const
     return out;
 }
 
-QList<qint64> BoardContent::growthCandidates() const
+QList<qint64> BoardContent::_pickGrowthCandidates() const
 {
-    // The fresh big topic and a few of the newest ones.
+    // The fresh big topic, a few of the newest ones and two from the popular
+    // list, so that lists, open topics and the history check all see news.
     QList<qint64> out;
     out << _order.at(bigFreshIndex);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         if (i != bigFreshIndex)
             out << _order.at(i);
+    }
+    for (qint64 id : popularIds().mid(1, 4)) {
+        if (!out.contains(id) && out.size() < 13)
+            out << id;
     }
     return out;
 }

@@ -58,7 +58,7 @@ public:
     QList<qint64> newIds() const;
     QList<qint64> popularIds() const;
     QList<qint64> search(const QString &keyword) const; // newest first
-    QList<qint64> growthCandidates() const;
+    const QList<qint64> &growthCandidates() const { return _growthCandidates; }
 
     // Adds n comments posted now; returns the new total.
     int grow(BoardTopic &topic, int n);
@@ -77,6 +77,7 @@ public:
     QString url(const QString &path) const { return _origin + path; }
 
 private:
+    QList<qint64> _pickGrowthCandidates() const;
     BoardComment _makeComment(const BoardTopic &topic, int no, qint64 postedAt) const;
     void _link(QList<BoardComment> &list, int index) const;
 
@@ -85,5 +86,6 @@ private:
     qint64 _anchor; // content times are laid out backwards from here
     QString _origin;
     QList<qint64> _order;
+    QList<qint64> _growthCandidates; // fixed at start so the rotation stays even
     QHash<qint64, std::shared_ptr<BoardTopic>> _topics;
 };
