@@ -63,7 +63,11 @@ QByteArray render(const QString &path, QByteArray *contentType)
     const auto m = form.match(path);
     if (!m.hasMatch())
         return {};
-    const QByteArray key = m.captured(1).toUtf8();
+    // A topic's thumbnail shows the picture of its opening comment, as on the board.
+    QString name = m.captured(1);
+    if (name.startsWith(QLatin1String("t/")))
+        name = QStringLiteral("c/%1/1").arg(name.mid(2));
+    const QByteArray key = name.toUtf8();
     const quint64 seed = qFromBigEndian<quint64>(QCryptographicHash::hash(key, QCryptographicHash::Sha1).constData());
     const bool thumb = m.capturedLength(2) > 0;
     const bool portrait = seed % 3 == 0;
