@@ -534,7 +534,9 @@ void TestDemoBoard::commentFormConfirmsReceivedFields()
     // The confirmation's button posts it for real: it becomes the next comment.
     QNetworkRequest confirm{QUrl(action + QStringLiteral("post/"))};
     confirm.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    QCOMPARE(finish(nam().post(confirm, "text=" + QUrl::toPercentEncoding(text))).status, 200);
+    QString sent = text;
+    sent.replace(QLatin1Char('\n'), QLatin1String("\r\n")); // as browsers send textarea values
+    QCOMPARE(finish(nam().post(confirm, "text=" + QUrl::toPercentEncoding(sent))).status, 200);
     const Json last = parsed(get(_api + QStringLiteral("/topic/%1/%2").arg(id).arg(before))).at("comments").at(0);
     const Comment posted = Comment::fromJson(last);
     QCOMPARE(posted.no, before + 1);

@@ -168,7 +168,10 @@ DemoBoard::Answer DemoBoard::_routeWeb(const QString &path, const DemoRequest &r
         if (seg.size() == 3 && seg[2] == QLatin1String("post")) {
             // The confirmation page's button: the comment joins the topic.
             const QUrlQuery form(QString::fromUtf8(request.body).replace(QLatin1Char('+'), QLatin1Char(' ')));
-            const QString text = form.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded).trimmed();
+            // Browsers send textarea line breaks as CRLF; the board keeps plain line feeds.
+            const QString text = form.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
+                                     .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                     .trimmed();
             if (text.isEmpty())
                 return Answer::html(page(QStringLiteral("エラー"), QStringLiteral("<p>本文が空です。</p>")), 400);
             const int no = content.post(*t, text);
