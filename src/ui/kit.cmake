@@ -1,0 +1,18 @@
+# The interface kit every screen builds on.
+list(APPEND UI_SOURCES
+  kit/colors.h kit/colors.cpp
+  kit/fonts.h kit/fonts.cpp
+  kit/icons.h kit/icons.cpp
+  kit/overlay.h kit/overlay.cpp
+  kit/navigationstack.h kit/navigationstack.cpp
+  kit/modalpage.h kit/modalpage.cpp
+  kit/kitstyle.h kit/kitstyle.cpp
+  kit/actionsheet.h kit/actionsheet.cpp
+  kit/alertdialog.h kit/alertdialog.cpp
+  kit/bottomsheet.h kit/bottomsheet.cpp
+  kit/popoverpage.h kit/popoverpage.cpp
+  kit/toastview.h kit/toastview.cpp
+  kit/apptoast.h kit/apptoast.cpp
+  kit/appspinner.h kit/appspinner.cpp
+)
+qt6_add_resources(UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kit/icons/kit_icons.qrc)

@@ -1,0 +1,112 @@
+#include "ui/kit/actionsheet.h"
+
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/kitstyle.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *headerLabel(const QString &text, int size, QFont::Weight weight, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Fonts::ui(size, weight));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Colors::secondaryLabel());
+    label->setPalette(pal);
+    return label;
+}
+
+} // namespace
+
+ActionSheet::ActionSheet(const QString &title, const QString &message, QWidget *parent) : ModalPage(parent)
+{
+    auto *container = new QWidget(this);
+    auto *column = new QVBoxLayout(container);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *group = new KitCard(13, container);
+    _group = group;
+    _groupLayout = new QVBoxLayout(group);
+    _groupLayout->setContentsMargins(0, 0, 0, 0);
+    _groupLayout->setSpacing(0);
+    column->addWidget(group);
+
+    if (!title.isEmpty() || !message.isEmpty()) {
+        _hasHeader = true;
+        auto *header = new QWidget(group);
+        auto *headerLayout = new QVBoxLayout(header);
+        headerLayout->setContentsMargins(16, 12, 16, 12);
+        headerLayout->setSpacing(4);
+        if (!title.isEmpty())
+            headerLayout->addWidget(headerLabel(title, 13, QFont::DemiBold, header));
+        if (!message.isEmpty())
+            headerLayout->addWidget(headerLabel(message, 13, QFont::Normal, header));
+        _groupLayout->addWidget(header);
+    }
+    setPanel(container);
+}
+
+QPushButton *ActionSheet::_makeButton(const QString &text, ActionStyle style, std::function<void()> run)
+{
+    auto *button = new KitActionButton(text, style);
+    connect(button, &QPushButton::clicked, this, [this, run = std::move(run)] {
+        // Closed first: the action may present the next sheet or page.
+        if (!dismiss())
+            return;
+        if (run)
+            run();
+    });
+    return button;
+}
+
+QPushButton *ActionSheet::addAction(const QString &text, std::function<void()> run, ActionStyle style)
+{
+    if (_hasHeader || _actionCount > 0)
+        _groupLayout->addWidget(new KitSeparator(Qt::Horizontal, _group));
+    auto *button = _makeButton(text, style, std::move(run));
+    button->setParent(_group);
+    _groupLayout->addWidget(button);
+    ++_actionCount;
+    return button;
+}
+
+QPushButton *ActionSheet::setCancelAction(const QString &text, ActionStyle style, std::function<void()> run)
+{
+    if (!_cancelCard) {
+        auto *card = new KitCard(13, panel());
+        _cancelCard = card;
+        _cancelLayout = new QVBoxLayout(card);
+        _cancelLayout->setContentsMargins(0, 0, 0, 0);
+        panel()->layout()->addWidget(card);
+    }
+    while (auto *item = _cancelLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto *button = _makeButton(text, style, std::move(run));
+    button->setParent(_cancelCard);
+    // The cancel button is always the emphasised one of its card.
+    button->setFont(Fonts::ui(15, QFont::DemiBold));
+    _cancelLayout->addWidget(button);
+    return button;
+}
+
+void ActionSheet::layoutPanel()
+{
+    QWidget *container = panel();
+    if (!container)
+        return;
+    _group->setVisible(_hasHeader || _actionCount > 0);
+    const int margin = 16;
+    const int w = qMin(maxWidth, width() - 2 * margin);
+    const int h = container->layout()->hasHeightForWidth() ? container->layout()->heightForWidth(w)
+                                                          : container->sizeHint().height();
+    const int top = qMax(margin + hostTopInset(), height() - margin - h);
+    container->setGeometry((width() - w) / 2, top, w, qMin(h, height() - top - margin));
+}

@@ -1,0 +1,206 @@
+#include "ui/kit/alertdialog.h"
+
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/kitstyle.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *textLabel(const QString &text, int size, QFont::Weight weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Fonts::ui(size, weight));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+QString fieldStyle()
+{
+    return QStringLiteral("border: 1px solid %1; border-radius: 6px; padding: 4px 6px; background: %2; color: %3;")
+        .arg(Colors::css(Colors::grey4()), Colors::css(Colors::background()), Colors::css(Colors::label()));
+}
+
+} // namespace
+
+AlertDialog::AlertDialog(const QString &title, const QString &message, QWidget *parent) : ModalPage(parent)
+{
+    // An alert asks for a decision: the backdrop does not answer it.
+    setDismissOnBackdropClick(false);
+    auto *card = new KitCard(14, this);
+    _card = card;
+    auto *outer = new QVBoxLayout(card);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *body = new QWidget(card);
+    _body = new QVBoxLayout(body);
+    _body->setContentsMargins(16, 18, 16, 16);
+    _body->setSpacing(6);
+    if (!title.isEmpty())
+        _body->addWidget(textLabel(title, 15, QFont::DemiBold, Colors::label(), body));
+    if (!message.isEmpty())
+        _body->addWidget(textLabel(message, 13, QFont::Normal, Colors::label(), body));
+    outer->addWidget(body);
+    setPanel(card);
+}
+
+void AlertDialog::setTextField(const QString &text, const QString &placeholder, FieldKind kind, int maxLines)
+{
+    if (hasTextField())
+        return;
+    QWidget *parent = _body->parentWidget();
+    if (kind == FieldKind::MultiLine) {
+        _multi = new QPlainTextEdit(parent);
+        _multi->setPlainText(text);
+        _multi->setPlaceholderText(placeholder);
+        _multi->setFont(Fonts::ui(13));
+        _multi->setTabChangesFocus(true);
+        _multi->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(fieldStyle()));
+        const int lines = qMax(1, maxLines);
+        const int h = _multi->fontMetrics().lineSpacing() * lines + 2 * int(_multi->document()->documentMargin()) + 10;
+        _multi->setFixedHeight(h);
+        _body->addSpacing(6);
+        _body->addWidget(_multi);
+    } else {
+        _line = new QLineEdit(parent);
+        _line->setText(text);
+        _line->setPlaceholderText(placeholder);
+        _line->setFont(Fonts::ui(13));
+        _line->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(fieldStyle()));
+        if (kind == FieldKind::Number)
+            _line->setInputMethodHints(Qt::ImhDigitsOnly);
+        connect(_line, &QLineEdit::returnPressed, this, [this] {
+            for (size_t i = 0; i < _buttons.size(); ++i) {
+                if (_buttons[i].style == ActionStyle::Default) {
+                    _press(int(i));
+                    return;
+                }
+            }
+        });
+        _body->addSpacing(6);
+        _body->addWidget(_line);
+    }
+}
+
+bool AlertDialog::hasTextField() const
+{
+    return _line || _multi;
+}
+
+QString AlertDialog::text() const
+{
+    if (_line)
+        return _line->text();
+    if (_multi)
+        return _multi->toPlainText();
+    return QString();
+}
+
+QWidget *AlertDialog::textField() const
+{
+    if (_line)
+        return _line;
+    return _multi;
+}
+
+QPushButton *AlertDialog::addAction(const QString &label, ActionStyle style, Action run, Acceptance accept)
+{
+    auto *button = new KitActionButton(label, style, _card);
+    const int index = int(_buttons.size());
+    connect(button, &QPushButton::clicked, this, [this, index] { _press(index); });
+    _buttons.push_back({button, style, std::move(run), std::move(accept)});
+    return button;
+}
+
+void AlertDialog::_press(int index)
+{
+    if (isDismissed() || index < 0 || index >= int(_buttons.size()))
+        return;
+    const QString value = text();
+    const Button &b = _buttons[size_t(index)];
+    if (b.accept && !b.accept(value))
+        return;
+    const Action run = b.run;
+    dismiss();
+    if (run)
+        run(value);
+}
+
+void AlertDialog::aboutToPresent()
+{
+    // Buttons are arranged once all are known.
+    auto *outer = static_cast<QVBoxLayout *>(_card->layout());
+    _buttonArea = new QWidget(_card);
+    auto *area = new QVBoxLayout(_buttonArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    area->addWidget(new KitSeparator(Qt::Horizontal, _buttonArea));
+    if (_buttons.size() == 2) {
+        auto *row = new QHBoxLayout();
+        row->setSpacing(0);
+        row->addWidget(_buttons[0].button);
+        row->addWidget(new KitSeparator(Qt::Vertical, _buttonArea));
+        row->addWidget(_buttons[1].button);
+        area->addLayout(row);
+    } else {
+        for (size_t i = 0; i < _buttons.size(); ++i) {
+            if (i > 0)
+                area->addWidget(new KitSeparator(Qt::Horizontal, _buttonArea));
+            area->addWidget(_buttons[i].button);
+        }
+    }
+    if (_buttons.empty())
+        _buttonArea->hide();
+    outer->addWidget(_buttonArea);
+}
+
+void AlertDialog::presented()
+{
+    if (QWidget *field = textField()) {
+        field->setFocus(Qt::OtherFocusReason);
+        if (_line)
+            _line->selectAll();
+    }
+}
+
+void AlertDialog::layoutPanel()
+{
+    if (!_card)
+        return;
+    const int w = qMin(panelWidth, width() - 32);
+    const int h = _card->layout()->hasHeightForWidth() ? _card->layout()->heightForWidth(w) : _card->sizeHint().height();
+    const int top = hostTopInset();
+    _card->setGeometry((width() - w) / 2, top + (height() - top - h) / 2, w, h);
+}
+
+void AlertDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Return outside a one-line field (which has its own handling) also
+    // presses the suggested button, except in a multi-line field.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !_multi) {
+        if (auto *focused = qobject_cast<KitActionButton *>(focusWidget())) {
+            event->accept();
+            focused->click();
+            return;
+        }
+        for (size_t i = 0; i < _buttons.size(); ++i) {
+            if (_buttons[i].style == ActionStyle::Default) {
+                event->accept();
+                _press(int(i));
+                return;
+            }
+        }
+    }
+    ModalPage::keyPressEvent(event);
+}

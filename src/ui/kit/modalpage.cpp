@@ -1,0 +1,133 @@
+#include "ui/kit/modalpage.h"
+
+#include "ui/kit/colors.h"
+#include "ui/kit/navigationstack.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+ModalPage::ModalPage(QWidget *parent) : QWidget(parent), _backdrop(Colors::get(SystemColor::Backdrop))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void ModalPage::present(QWidget *context)
+{
+    if (_presented)
+        return;
+    _presented = true;
+    aboutToPresent();
+    _stack = NavigationStack::rootOf(context);
+    if (_stack) {
+        _stack->present(this);
+    } else if (context) {
+        _window = context->window();
+        setParent(_window);
+        _window->installEventFilter(this);
+        setGeometry(_window->rect());
+        show();
+        raise();
+        setFocus(Qt::OtherFocusReason);
+    }
+    layoutPanel();
+    presented();
+}
+
+bool ModalPage::dismiss()
+{
+    if (_dismissed)
+        return false;
+    _dismissed = true;
+    if (_stack && _stack->contains(this)) {
+        _stack->remove(this);
+    } else {
+        if (_window)
+            _window->removeEventFilter(this);
+        hide();
+        deleteLater();
+    }
+    emit dismissed();
+    return true;
+}
+
+bool ModalPage::dismissEnclosing(const QWidget *inside)
+{
+    for (auto *w = const_cast<QWidget *>(inside); w; w = w->parentWidget())
+        if (auto *page = qobject_cast<ModalPage *>(w))
+            return page->dismiss();
+    return false;
+}
+
+void ModalPage::setBackdropColor(const QColor &color)
+{
+    _backdrop = color;
+    update();
+}
+
+int ModalPage::hostTopInset() const
+{
+    return _stack ? _stack->topInset() : 0;
+}
+
+void ModalPage::paintEvent(QPaintEvent *)
+{
+    if (_backdrop.alpha() == 0)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), _backdrop);
+}
+
+void ModalPage::mousePressEvent(QMouseEvent *event)
+{
+    // The page covers the window: a press that reaches it and lies outside
+    // the panel is a press on the backdrop, and never reaches the page below.
+    event->accept();
+    const bool inPanel = _panel && _panel->geometry().contains(event->position().toPoint());
+    if (!inPanel && _dismissOnBackdrop)
+        dismiss();
+}
+
+void ModalPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ModalPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanel();
+}
+
+bool ModalPage::focusNextPrevChild(bool next)
+{
+    // Tab cycles inside the page; the covered page must not take the focus.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            chain.append(w);
+    }
+    if (chain.isEmpty())
+        return true;
+    const int current = int(chain.indexOf(focusWidget()));
+    int target = 0;
+    if (current < 0)
+        target = next ? 0 : int(chain.size()) - 1;
+    else
+        target = int((current + (next ? 1 : chain.size() - 1)) % chain.size());
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool ModalPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _window && event->type() == QEvent::Resize)
+        setGeometry(_window->rect());
+    return QWidget::eventFilter(watched, event);
+}

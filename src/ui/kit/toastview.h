@@ -1,0 +1,35 @@
+#pragma once
+// The look of one toast: white 13-point text centred in a black box at 72 %
+// opacity with corners of radius 10, kept 24 points from the host's sides
+// and 80 points above its bottom edge. Only the box takes clicks.
+#include <QWidget>
+
+class ToastView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToastView(const QString &message, bool hasAction, QWidget *parent = nullptr);
+
+    QString message() const { return _message; }
+    // Places the box for a host of this size.
+    void placeIn(const QSize &hostSize);
+
+    static constexpr int sideMargin = 24;
+    static constexpr int bottomMargin = 80;
+    static constexpr int paddingX = 12;
+    static constexpr int paddingY = 10;
+    static constexpr int radius = 10;
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QRect _textRect(int maxTextWidth) const;
+
+    QString _message;
+    bool _pressed = false;
+};
