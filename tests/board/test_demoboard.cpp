@@ -351,6 +351,12 @@ private slots:
         QCOMPARE(log[0].header("content-type"), QByteArray("application/json"));
         QCOMPARE(log[0].body, QByteArray("{\"ids\":[5],\"offset\":0,\"limit\":1}"));
         QCOMPARE(log[1].path, QStringLiteral("/api/search/%E7%8C%AB%20%E3%82%AB%E3%83%95%E3%82%A7/2"));
+        QCOMPARE(_board->requests(QStringLiteral("/api/search/猫 カフェ")).size(), 1);
+
+        // Fault prefixes match the decoded path as well.
+        _board->failWithStatus(QStringLiteral("/api/search/猫"), 500);
+        QCOMPARE(get(_api + QStringLiteral("/search/") + pct(QStringLiteral("猫"))).status, 500);
+        QCOMPARE(get(_api + QStringLiteral("/search/") + pct(QStringLiteral("犬"))).status, 200);
     }
 
     void unknownPathsAndMethodsAnswer404_data()

@@ -43,9 +43,10 @@ DemoBoard::Answer DemoBoard::_routeApi(const QString &path, const DemoRequest &r
         const qint64 page = seg.size() == 3 ? number(seg[2]) : 1;
         if (page < 1)
             return Answer::notFound();
+        constexpr qint64 lastPage = 1000000; // far past any result; keeps the offset sane
         const QList<qint64> hits = content.search(keyword);
         Json topics = Json::array();
-        const qint64 from = (page - 1) * searchPageSize;
+        const qint64 from = (std::min(page, lastPage) - 1) * searchPageSize;
         for (qint64 i = from; i < hits.size() && i < from + searchPageSize; ++i)
             topics.push_back(content.topicJson(*content.topic(hits.at(i))));
         Json o = Json::object();

@@ -239,7 +239,10 @@ DemoBoard::Answer DemoBoard::_control(const QString &what, const DemoRequest &re
             return Answer::json(QByteArrayLiteral("{\"result\":true}"));
         }
         if (what == QLatin1String("grow")) {
-            growTopic(json::reqInt(body, "topic"), int(json::optInt(body, "n").value_or(1)));
+            const qint64 n = json::optInt(body, "n").value_or(1);
+            if (n < 1 || n > 1000)
+                return Answer::badRequest("n must be 1 to 1000");
+            growTopic(json::reqInt(body, "topic"), int(n));
             return Answer::json(QByteArrayLiteral("{\"result\":true}"));
         }
         if (what == QLatin1String("fault")) {

@@ -195,10 +195,12 @@ void DemoBoard::clearFaults() { _faults.clear(); }
 
 bool DemoBoard::_takeFault(const QString &path, DemoFault *fault)
 {
+    // Prefixes may be given as sent (percent-encoded) or decoded ("/api/search/猫").
+    const QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
     int best = -1;
     for (int i = 0; i < _faults.size(); ++i) {
         const QString &prefix = _faults.at(i).first;
-        if (path.startsWith(prefix) && (best < 0 || prefix.size() > _faults.at(best).first.size()))
+        if ((path.startsWith(prefix) || decoded.startsWith(prefix)) && (best < 0 || prefix.size() > _faults.at(best).first.size()))
             best = i;
     }
     if (best < 0)
@@ -218,7 +220,7 @@ QList<DemoRequest> DemoBoard::requests(const QString &pathPrefix) const
 {
     QList<DemoRequest> out;
     for (const DemoRequest &r : _requests) {
-        if (r.path.startsWith(pathPrefix))
+        if (r.path.startsWith(pathPrefix) || QUrl::fromPercentEncoding(r.path.toUtf8()).startsWith(pathPrefix))
             out << r;
     }
     return out;

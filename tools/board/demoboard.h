@@ -72,7 +72,8 @@ public:
     bool writeBoardIni(const QString &path) const;
 
     // Fault knobs. A fault applies to every request whose path (without the
-    // query) starts with `pathPrefix`; the longest matching prefix wins.
+    // query; as sent or percent-decoded) starts with `pathPrefix`; the longest
+    // matching prefix wins. Setting a prefix again replaces its fault.
     void setFault(const QString &pathPrefix, const DemoFault &fault);
     void failWithStatus(const QString &pathPrefix, int status);
     void delayResponses(const QString &pathPrefix, int ms);
@@ -87,7 +88,7 @@ public:
 
     // Every request received, oldest first.
     QList<DemoRequest> requests() const;
-    // Only those whose path starts with `pathPrefix`.
+    // Only those whose path (as sent or percent-decoded) starts with `pathPrefix`.
     QList<DemoRequest> requests(const QString &pathPrefix) const;
     void clearRequests();
 
