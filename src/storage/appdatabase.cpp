@@ -35,10 +35,10 @@ QVariant sqlValue(const QDateTime &v) { return QVariant(qlonglong(DateTimeConver
 QVariant sqlValue(const QList<int> &v) { return QVariant(IntListConverter::toSql(v)); }
 
 // A row change flattened to the table's columns: a bit per given column.
-template <int N>
+// One size for every table (the widest), which keeps a single copy of put().
 struct Flat {
     quint32 mask = 0;
-    QVariant values[N];
+    QVariant values[cCount];
 
     template <typename T>
     void put(int column, const Value<T> &v)
@@ -52,9 +52,9 @@ struct Flat {
     bool has(int column) const { return mask & bit(column); }
 };
 
-Flat<tCount> flatten(const TopicsCompanion &c)
+Flat flatten(const TopicsCompanion &c)
 {
-    Flat<tCount> f;
+    Flat f;
     f.put(tId, c.id);
     f.put(tTitle, c.title);
     f.put(tCommentCount, c.commentCount);
@@ -65,9 +65,9 @@ Flat<tCount> flatten(const TopicsCompanion &c)
     return f;
 }
 
-Flat<cCount> flatten(const CommentsCompanion &c)
+Flat flatten(const CommentsCompanion &c)
 {
-    Flat<cCount> f;
+    Flat f;
     f.put(cTopicId, c.topicId);
     f.put(cNumber, c.number);
     f.put(cBody, c.body);
