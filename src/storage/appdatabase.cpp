@@ -433,6 +433,17 @@ bool AppDatabase::hasCommentsForTopic(qint64 topicId)
     return found;
 }
 
+bool AppDatabase::hasUnclippedComments(qint64 topicId)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT 1 FROM \"comments\" WHERE \"topic_id\" = ? AND \"is_clipped\" = 0 LIMIT 1"));
+    q.bindValue(0, sqlValue(topicId));
+    _run(q, "read comments");
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
 void AppDatabase::deleteUnclippedComments(qint64 topicId)
 {
     _batch([&] {

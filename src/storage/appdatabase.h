@@ -76,6 +76,10 @@ public:
     QList<CommentEntry> getCommentsForTopic(qint64 topicId);
     std::optional<CommentEntry> getComment(qint64 topicId, int number);
     bool hasCommentsForTopic(qint64 topicId);
+    // Whether the topic has a stored comment that is not a clip: clips alone
+    // (kept through deleteUnclippedComments, or clipped from a topic never
+    // read) do not make a stored page.
+    bool hasUnclippedComments(qint64 topicId);
     // Deletes the topic's unclipped comments; clips keep their rows, memos and labels.
     void deleteUnclippedComments(qint64 topicId);
     // Clipped comments joined to their topic rows (clips without one are left

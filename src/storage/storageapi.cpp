@@ -158,12 +158,18 @@ std::optional<QDateTime> getTopicFetchedAt(qint64 id)
 
 // ---- comments
 
-bool hasCachedCommentsInDb(qint64 id) { return db().hasCommentsForTopic(id); }
+// Clips alone are not a stored page: answering them would show a topic as
+// just its clips and never fetch the rest (after deleteTopicComments, or for
+// a clip of a topic never read).
+bool hasCachedCommentsInDb(qint64 id) { return db().hasUnclippedComments(id); }
 
 QList<Json> getCommentsFromDb(qint64 id)
 {
     QList<Json> out;
-    const auto rows = db().getCommentsForTopic(id);
+    AppDatabase &d = db();
+    if (!d.hasUnclippedComments(id))
+        return out;
+    const auto rows = d.getCommentsForTopic(id);
     out.reserve(rows.size());
     for (const CommentEntry &c : rows)
         out.append(commentMap(c));

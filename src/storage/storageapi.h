@@ -41,10 +41,13 @@ std::optional<Json> getTopicMetaFromDb(qint64 id);
 std::optional<QDateTime> getTopicFetchedAt(qint64 id);
 
 // --- comments
+// A topic counts as stored when it has a comment that is not a clip: clips
+// alone (left by deleteTopicComments, or clipped from a topic never read)
+// answer false / an empty list, so the topic's page is fetched again.
 bool hasCachedCommentsInDb(qint64 id);
 // Keys: "no", "body", "name", "posted_at", "plus", "minus", "image_url",
-// "original_image_url", "anchors", "reverse_anchors"; by number ascending.
-// Comment::fromJson decodes them.
+// "original_image_url", "anchors", "reverse_anchors"; by number ascending,
+// clipped comments included. Comment::fromJson decodes them.
 QList<Json> getCommentsFromDb(qint64 id);
 // Deletes the topic's unclipped comments so they are fetched again; clipped
 // ones stay with their memos and labels, and so does the topic row.

@@ -215,19 +215,35 @@ private slots:
         QCOMPARE(order, (QList<int>{1, 3, 2}));
     }
 
-    void deleteTopicCommentsKeepsClips()
+    // Clips survive; the topic still counts as not stored, so its page is fetched again.
+    void deleteTopicCommentsKeepsClipsButDropsThePage()
     {
         _db->upsertComments({CommentsCompanion{.topicId = 4, .number = 1, .body = QStringLiteral("a")}});
-        addClippedComment(4, QStringLiteral("t"), comment(2, QStringLiteral("b")), 0);
+        addClippedComment(4, QStringLiteral("t"), comment(2, QStringLiteral("b")), 3);
         updateClippedCommentMemo(4, 2, QStringLiteral("m"));
         QVERIFY(hasCachedCommentsInDb(4));
+        QCOMPARE(getCommentsFromDb(4).size(), 2);
         deleteTopicComments(4);
-        const auto left = getCommentsFromDb(4);
-        QCOMPARE(left.size(), 1);
-        QCOMPARE(left[0]["no"].get<int>(), 2);
+        QVERIFY(!hasCachedCommentsInDb(4));
+        QVERIFY(getCommentsFromDb(4).isEmpty());
+        QCOMPARE(getClippedComments().size(), 1);
         QCOMPARE(getClippedComments().value(0)["memo"].get<std::string>(), "m");
         QVERIFY(getTopicMetaFromDb(4));
+
+        // The page comes back; the clip keeps its memo and label through it.
+        _db->upsertComments({CommentsCompanion{.topicId = 4, .number = 1, .body = QStringLiteral("a")},
+                             CommentsCompanion{.topicId = 4, .number = 2, .body = QStringLiteral("b"), .plus = 9}});
+        QVERIFY(hasCachedCommentsInDb(4));
+        QCOMPARE(getCommentsFromDb(4).size(), 2);
+        const Json clip = getClippedComments().value(0);
+        QCOMPARE(clip["memo"].get<std::string>(), "m");
+        QCOMPARE(clip["labelId"].get<int>(), 3);
+        QCOMPARE(clip["plus"].get<int>(), 9);
+
+        // A clip of a topic never read is not a stored page either.
+        addClippedComment(5, QStringLiteral("u"), comment(1, QStringLiteral("c")), 0);
         QVERIFY(!hasCachedCommentsInDb(5));
+        QVERIFY(getCommentsFromDb(5).isEmpty());
     }
 
     void labels()
