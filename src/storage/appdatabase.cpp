@@ -1,38 +1,18 @@
-// Reads and writes of the topics, comments and clip_labels tables.
+// Statements, transactions and the writes of the topics, comments and clip_labels tables.
 #include "storage/appdatabase.h"
 
 #include "core/errors.h"
+#include "storage/dbcolumns.h"
 #include "storage/dbconverters.h"
 
 #include <QSqlError>
 
 namespace {
 
-// Column names in table order; the indices below follow them.
-const char *const topicColumns[] = {"id", "title", "comment_count", "posted_at", "thumbnail", "last_viewed_at",
-                                    "fetched_at"};
-enum TopicColumn { tId, tTitle, tCommentCount, tPostedAt, tThumbnail, tLastViewedAt, tFetchedAt, tCount };
-
-const char *const commentColumns[] = {"topic_id", "number", "body", "name", "posted_at", "plus", "minus",
-                                      "image_url", "original_image_url", "anchors", "reverse_anchors",
-                                      "is_clipped", "clipped_at", "clip_memo", "label_id"};
-enum CommentColumn {
-    cTopicId, cNumber, cBody, cName, cPostedAt, cPlus, cMinus, cImageUrl, cOriginalImageUrl, cAnchors,
-    cReverseAnchors, cIsClipped, cClippedAt, cClipMemo, cLabelId, cCount
-};
-
-constexpr quint32 bit(int column) { return quint32(1) << column; }
+using namespace dbcolumns;
 
 // Statement shapes, so that each combination of given columns is prepared once.
 enum Shape : quint32 { upsertTopicShape = 1, upsertCommentShape, upsertClipShape, updateTopicShape, updateCommentShape };
-
-QVariant sqlValue(qint64 v) { return QVariant(qlonglong(v)); }
-QVariant sqlValue(int v) { return QVariant(v); }
-QVariant sqlValue(bool v) { return QVariant(v ? 1 : 0); }
-// A null QString would bind as SQL NULL; an empty text must stay an empty text.
-QVariant sqlValue(const QString &v) { return QVariant(v.isNull() ? QStringLiteral("") : v); }
-QVariant sqlValue(const QDateTime &v) { return QVariant(qlonglong(DateTimeConverter::toSql(v))); }
-QVariant sqlValue(const QList<int> &v) { return QVariant(IntListConverter::toSql(v)); }
 
 // A row change flattened to the table's columns: a bit per given column.
 // One size for every table (the widest), which keeps a single copy of put().
@@ -49,7 +29,6 @@ struct Flat {
         // An invalid QVariant binds as NULL.
         values[column] = v.isNull() ? QVariant() : sqlValue(v.value());
     }
-    bool has(int column) const { return mask & bit(column); }
 };
 
 Flat flatten(const TopicsCompanion &c)
@@ -84,67 +63,6 @@ Flat flatten(const CommentsCompanion &c)
     f.put(cClipMemo, c.clipMemo);
     f.put(cLabelId, c.labelId);
     return f;
-}
-
-QString quoted(const char *column) { return QLatin1Char('"') + QLatin1String(column) + QLatin1Char('"'); }
-
-template <size_t N>
-QString columnList(const char *const (&columns)[N], const char *prefix = "")
-{
-    QString out;
-    for (size_t i = 0; i < N; ++i) {
-        if (i)
-            out += QStringLiteral(", ");
-        out += QLatin1String(prefix) + quoted(columns[i]);
-    }
-    return out;
-}
-
-std::optional<QString> optText(const QSqlQuery &q, int i)
-{
-    const QVariant v = q.value(i);
-    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
-}
-
-std::optional<QDateTime> optDate(const QSqlQuery &q, int i)
-{
-    const QVariant v = q.value(i);
-    return v.isNull() ? std::nullopt : std::optional<QDateTime>(DateTimeConverter::fromSql(v.toLongLong()));
-}
-
-// Reads the topic columns starting at `at`.
-TopicEntry readTopic(const QSqlQuery &q, int at = 0)
-{
-    TopicEntry t;
-    t.id = q.value(at + tId).toLongLong();
-    t.title = q.value(at + tTitle).toString();
-    t.commentCount = q.value(at + tCommentCount).toInt();
-    t.postedAt = optText(q, at + tPostedAt);
-    t.thumbnail = optText(q, at + tThumbnail);
-    t.lastViewedAt = optDate(q, at + tLastViewedAt);
-    t.fetchedAt = optDate(q, at + tFetchedAt);
-    return t;
-}
-
-CommentEntry readComment(const QSqlQuery &q, int at = 0)
-{
-    CommentEntry c;
-    c.topicId = q.value(at + cTopicId).toLongLong();
-    c.number = q.value(at + cNumber).toInt();
-    c.body = q.value(at + cBody).toString();
-    c.name = optText(q, at + cName);
-    c.postedAt = optText(q, at + cPostedAt);
-    c.plus = q.value(at + cPlus).toInt();
-    c.minus = q.value(at + cMinus).toInt();
-    c.imageUrl = optText(q, at + cImageUrl);
-    c.originalImageUrl = optText(q, at + cOriginalImageUrl);
-    c.anchors = IntListConverter::fromSql(q.value(at + cAnchors).toString());
-    c.reverseAnchors = IntListConverter::fromSql(q.value(at + cReverseAnchors).toString());
-    c.isClipped = q.value(at + cIsClipped).toInt() != 0;
-    c.clippedAt = optDate(q, at + cClippedAt);
-    c.clipMemo = optText(q, at + cClipMemo);
-    c.labelId = q.value(at + cLabelId).toLongLong();
-    return c;
 }
 
 } // namespace
@@ -303,34 +221,6 @@ void AppDatabase::updateTopics(const QList<TopicsCompanion> &changes)
     });
 }
 
-std::optional<TopicEntry> AppDatabase::getTopic(qint64 id)
-{
-    _ensureOpen();
-    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"topics\" WHERE \"id\" = ?").arg(columnList(topicColumns)));
-    q.bindValue(0, sqlValue(id));
-    _run(q, "read a topic");
-    std::optional<TopicEntry> out;
-    if (q.next())
-        out = readTopic(q);
-    q.finish();
-    return out;
-}
-
-QList<TopicEntry> AppDatabase::getHistory()
-{
-    _ensureOpen();
-    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"topics\" WHERE \"last_viewed_at\" IS NOT NULL "
-                                            "ORDER BY \"last_viewed_at\" DESC LIMIT ?")
-                                 .arg(columnList(topicColumns)));
-    q.bindValue(0, historyLimit);
-    _run(q, "read the history");
-    QList<TopicEntry> out;
-    while (q.next())
-        out.append(readTopic(q));
-    q.finish();
-    return out;
-}
-
 void AppDatabase::markTopicAsViewed(qint64 topicId, int commentCount, const std::optional<QString> &postedAt,
                                     const QString &title)
 {
@@ -383,67 +273,6 @@ void AppDatabase::toggleClip(qint64 topicId, int number)
     updateComments({CommentsCompanion{.topicId = topicId, .number = number, .isClipped = false, .clippedAt = std::nullopt}});
 }
 
-QList<CommentEntry> AppDatabase::getCommentsForTopic(qint64 topicId)
-{
-    _ensureOpen();
-    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"comments\" WHERE \"topic_id\" = ? ORDER BY \"number\" ASC")
-                                 .arg(columnList(commentColumns)));
-    q.bindValue(0, sqlValue(topicId));
-    _run(q, "read comments");
-    QList<CommentEntry> out;
-    try {
-        while (q.next())
-            out.append(readComment(q));
-    } catch (...) {
-        q.finish();
-        throw;
-    }
-    q.finish();
-    return out;
-}
-
-std::optional<CommentEntry> AppDatabase::getComment(qint64 topicId, int number)
-{
-    _ensureOpen();
-    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"comments\" WHERE \"topic_id\" = ? AND \"number\" = ?")
-                                 .arg(columnList(commentColumns)));
-    q.bindValue(0, sqlValue(topicId));
-    q.bindValue(1, number);
-    _run(q, "read a comment");
-    std::optional<CommentEntry> out;
-    try {
-        if (q.next())
-            out = readComment(q);
-    } catch (...) {
-        q.finish();
-        throw;
-    }
-    q.finish();
-    return out;
-}
-
-bool AppDatabase::hasCommentsForTopic(qint64 topicId)
-{
-    _ensureOpen();
-    QSqlQuery &q = _prepared(QStringLiteral("SELECT 1 FROM \"comments\" WHERE \"topic_id\" = ? LIMIT 1"));
-    q.bindValue(0, sqlValue(topicId));
-    _run(q, "read comments");
-    const bool found = q.next();
-    q.finish();
-    return found;
-}
-
-bool AppDatabase::hasUnclippedComments(qint64 topicId)
-{
-    _ensureOpen();
-    QSqlQuery &q = _prepared(QStringLiteral("SELECT 1 FROM \"comments\" WHERE \"topic_id\" = ? AND \"is_clipped\" = 0 LIMIT 1"));
-    q.bindValue(0, sqlValue(topicId));
-    _run(q, "read comments");
-    const bool found = q.next();
-    q.finish();
-    return found;
-}
-
 void AppDatabase::deleteUnclippedComments(qint64 topicId)
 {
     _batch([&] {
@@ -453,39 +282,7 @@ void AppDatabase::deleteUnclippedComments(qint64 topicId)
     });
 }
 
-QList<ClippedCommentEntry> AppDatabase::getClippedComments()
-{
-    _ensureOpen();
-    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1, t.\"title\" FROM \"comments\" c "
-                                            "INNER JOIN \"topics\" t ON t.\"id\" = c.\"topic_id\" "
-                                            "WHERE c.\"is_clipped\" = 1 ORDER BY c.\"clipped_at\" DESC")
-                                 .arg(columnList(commentColumns, "c.")));
-    _run(q, "read clips");
-    QList<ClippedCommentEntry> out;
-    try {
-        while (q.next())
-            out.append({readComment(q), q.value(cCount).toString()});
-    } catch (...) {
-        q.finish();
-        throw;
-    }
-    q.finish();
-    return out;
-}
-
 // ---- labels
-
-QList<ClipLabel> AppDatabase::getClipLabels()
-{
-    _ensureOpen();
-    QSqlQuery &q = _prepared(QStringLiteral("SELECT \"id\", \"name\", \"created_at\" FROM \"clip_labels\" ORDER BY \"id\" ASC"));
-    _run(q, "read labels");
-    QList<ClipLabel> out;
-    while (q.next())
-        out.append({q.value(0).toLongLong(), q.value(1).toString(), DateTimeConverter::fromSql(q.value(2).toLongLong())});
-    q.finish();
-    return out;
-}
 
 qint64 AppDatabase::addClipLabel(const QString &name)
 {

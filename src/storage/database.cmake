@@ -2,6 +2,6 @@
 list(APPEND STORAGE_SOURCES
   dbvalue.h dbrows.h dbrows.cpp
   dbconverters.h dbconverters.cpp
-  appdatabase.h appdatabase.cpp appdatabaseschema.cpp
+  appdatabase.h appdatabase.cpp appdatabasereads.cpp appdatabaseschema.cpp dbcolumns.h
   storageapi.h storageapi.cpp
 )

@@ -1,0 +1,179 @@
+// Reads of the topics, comments and clip_labels tables.
+#include "storage/appdatabase.h"
+
+#include "storage/dbcolumns.h"
+#include "storage/dbconverters.h"
+
+namespace {
+
+using namespace dbcolumns;
+
+std::optional<QString> optText(const QSqlQuery &q, int i)
+{
+    const QVariant v = q.value(i);
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+}
+
+std::optional<QDateTime> optDate(const QSqlQuery &q, int i)
+{
+    const QVariant v = q.value(i);
+    return v.isNull() ? std::nullopt : std::optional<QDateTime>(DateTimeConverter::fromSql(v.toLongLong()));
+}
+
+// Reads the topic columns starting at `at`.
+TopicEntry readTopic(const QSqlQuery &q, int at = 0)
+{
+    TopicEntry t;
+    t.id = q.value(at + tId).toLongLong();
+    t.title = q.value(at + tTitle).toString();
+    t.commentCount = q.value(at + tCommentCount).toInt();
+    t.postedAt = optText(q, at + tPostedAt);
+    t.thumbnail = optText(q, at + tThumbnail);
+    t.lastViewedAt = optDate(q, at + tLastViewedAt);
+    t.fetchedAt = optDate(q, at + tFetchedAt);
+    return t;
+}
+
+CommentEntry readComment(const QSqlQuery &q, int at = 0)
+{
+    CommentEntry c;
+    c.topicId = q.value(at + cTopicId).toLongLong();
+    c.number = q.value(at + cNumber).toInt();
+    c.body = q.value(at + cBody).toString();
+    c.name = optText(q, at + cName);
+    c.postedAt = optText(q, at + cPostedAt);
+    c.plus = q.value(at + cPlus).toInt();
+    c.minus = q.value(at + cMinus).toInt();
+    c.imageUrl = optText(q, at + cImageUrl);
+    c.originalImageUrl = optText(q, at + cOriginalImageUrl);
+    c.anchors = IntListConverter::fromSql(q.value(at + cAnchors).toString());
+    c.reverseAnchors = IntListConverter::fromSql(q.value(at + cReverseAnchors).toString());
+    c.isClipped = q.value(at + cIsClipped).toInt() != 0;
+    c.clippedAt = optDate(q, at + cClippedAt);
+    c.clipMemo = optText(q, at + cClipMemo);
+    c.labelId = q.value(at + cLabelId).toLongLong();
+    return c;
+}
+
+} // namespace
+
+std::optional<TopicEntry> AppDatabase::getTopic(qint64 id)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"topics\" WHERE \"id\" = ?").arg(columnList(topicColumns)));
+    q.bindValue(0, sqlValue(id));
+    _run(q, "read a topic");
+    std::optional<TopicEntry> out;
+    if (q.next())
+        out = readTopic(q);
+    q.finish();
+    return out;
+}
+
+QList<TopicEntry> AppDatabase::getHistory()
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"topics\" WHERE \"last_viewed_at\" IS NOT NULL "
+                                            "ORDER BY \"last_viewed_at\" DESC LIMIT ?")
+                                 .arg(columnList(topicColumns)));
+    q.bindValue(0, historyLimit);
+    _run(q, "read the history");
+    QList<TopicEntry> out;
+    while (q.next())
+        out.append(readTopic(q));
+    q.finish();
+    return out;
+}
+
+QList<CommentEntry> AppDatabase::getCommentsForTopic(qint64 topicId)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"comments\" WHERE \"topic_id\" = ? ORDER BY \"number\" ASC")
+                                 .arg(columnList(commentColumns)));
+    q.bindValue(0, sqlValue(topicId));
+    _run(q, "read comments");
+    QList<CommentEntry> out;
+    try {
+        while (q.next())
+            out.append(readComment(q));
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+    return out;
+}
+
+std::optional<CommentEntry> AppDatabase::getComment(qint64 topicId, int number)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"comments\" WHERE \"topic_id\" = ? AND \"number\" = ?")
+                                 .arg(columnList(commentColumns)));
+    q.bindValue(0, sqlValue(topicId));
+    q.bindValue(1, number);
+    _run(q, "read a comment");
+    std::optional<CommentEntry> out;
+    try {
+        if (q.next())
+            out = readComment(q);
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+    return out;
+}
+
+bool AppDatabase::hasCommentsForTopic(qint64 topicId)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT 1 FROM \"comments\" WHERE \"topic_id\" = ? LIMIT 1"));
+    q.bindValue(0, sqlValue(topicId));
+    _run(q, "read comments");
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+bool AppDatabase::hasUnclippedComments(qint64 topicId)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT 1 FROM \"comments\" WHERE \"topic_id\" = ? AND \"is_clipped\" = 0 LIMIT 1"));
+    q.bindValue(0, sqlValue(topicId));
+    _run(q, "read comments");
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+QList<ClippedCommentEntry> AppDatabase::getClippedComments()
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1, t.\"title\" FROM \"comments\" c "
+                                            "INNER JOIN \"topics\" t ON t.\"id\" = c.\"topic_id\" "
+                                            "WHERE c.\"is_clipped\" = 1 ORDER BY c.\"clipped_at\" DESC")
+                                 .arg(columnList(commentColumns, "c.")));
+    _run(q, "read clips");
+    QList<ClippedCommentEntry> out;
+    try {
+        while (q.next())
+            out.append({readComment(q), q.value(cCount).toString()});
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+    return out;
+}
+
+QList<ClipLabel> AppDatabase::getClipLabels()
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT \"id\", \"name\", \"created_at\" FROM \"clip_labels\" ORDER BY \"id\" ASC"));
+    _run(q, "read labels");
+    QList<ClipLabel> out;
+    while (q.next())
+        out.append({q.value(0).toLongLong(), q.value(1).toString(), DateTimeConverter::fromSql(q.value(2).toLongLong())});
+    q.finish();
+    return out;
+}
