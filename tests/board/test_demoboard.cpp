@@ -490,6 +490,17 @@ void TestDemoBoard::faultsApplyByPrefixTimesAndDelay()
     _board->clearFault(QStringLiteral("/api/topics/new"));
     QCOMPARE(get(_api + QStringLiteral("/topics/new")).status, 200);
 
+    // A board destroyed with an answer still pending goes quietly; its client sees the close.
+    QNetworkReply *pending = nullptr;
+    {
+        DemoBoard doomed(3);
+        QVERIFY(doomed.listen() != 0);
+        doomed.delayResponses(QStringLiteral("/api"), 60000);
+        pending = nam().get(QNetworkRequest(QUrl(doomed.apiBase() + QStringLiteral("/topics/new"))));
+        QTRY_VERIFY(!doomed.requests().isEmpty());
+    }
+    QVERIFY(finish(pending).error != QNetworkReply::NoError);
+
     // The same knobs over HTTP, for manual testing.
     postJson(_board->webOrigin() + QStringLiteral("/_control/fault"), "{\"path\":\"/api/topics/new\",\"status\":418}");
     QCOMPARE(get(_api + QStringLiteral("/topics/new")).status, 418);
