@@ -204,6 +204,9 @@ void AppDatabase::upsertTopics(const QList<TopicsCompanion> &changes)
 {
     _batch([&] {
         for (const auto &change : changes) {
+            // id is the rowid: left out, SQLite would make one up instead of failing.
+            if (!change.id.hasValue())
+                _fail("upsert topics", QStringLiteral("a topic row without its id"));
             const auto f = flatten(change);
             _upsert("topics", topicColumns, "\"id\"", upsertTopicShape, f.mask, f.values,
                     bit(tTitle) | bit(tCommentCount) | bit(tPostedAt) | bit(tThumbnail), true);
