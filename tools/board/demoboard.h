@@ -31,9 +31,10 @@ struct DemoRequest {
 };
 
 // What a faulted path answers instead of (or on top of) its normal answer.
+// Callers build it as an aggregate: the field order stays as it is.
 struct DemoFault {
     enum class Body {
-        normal,    // the endpoint's own answer (with the status below)
+        normal,    // the endpoint's own answer; with a status other than 200, {"error":"demo fault"}
         malformed, // cut-off JSON
         wrongType, // valid JSON of the wrong shape: an object for a list, "total":"10", ...
         empty,     // no body at all
