@@ -4,7 +4,8 @@
 //
 // Every operation opens the file on first use (creating or migrating it) and
 // raises GeneralError on any failure: a file that is not a database, a file
-// that cannot be written, a broken constraint. Every list write is one
+// that cannot be written, a broken constraint (reading a list column that is
+// not a JSON array of integers raises FormatError). Every list write is one
 // transaction: a failed batch leaves the tables exactly as they were.
 #include "storage/dbrows.h"
 
