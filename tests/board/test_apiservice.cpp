@@ -89,6 +89,8 @@ private slots:
 
     void rejectsMalformedCommentPagesStoringNothing_data();
     void rejectsMalformedCommentPagesStoringNothing();
+    void copiesTheApiBaseOnce();
+    void searchAnswerMustBeAnObject();
     void raisesTypedErrors_data();
     void raisesTypedErrors();
     void decodesBodiesByDeclaredCharset_data();
@@ -277,6 +279,31 @@ void TestApiService::rejectsMalformedCommentPagesStoringNothing()
     QCOMPARE(AppDatabase::shared().getTopic(_topic)->title, QStringLiteral("stored"));
     QCOMPARE(AppDatabase::shared().getTopic(_topic)->commentCount, 3);
     QCOMPARE(historyUpdateNotifier().value(), raised);
+}
+
+void TestApiService::copiesTheApiBaseOnce()
+{
+    // Before start-up assigned a base, a request fails loudly instead of using "".
+    AppConfig::resetApiBase();
+    QCOMPARE(failureOf([] { wait(api_service::fetchNewTopicsWithCache()); }).left(11), QStringLiteral("StateError:"));
+    QCOMPARE(_board.requests().size(), 0);
+
+    AppConfig::setApiBase(_board.apiBase());
+    wait(api_service::fetchNewTopicsWithCache());
+    AppConfig::setApiBase(QString()); // later changes are not seen by the client
+    wait(api_service::fetchPopularTopicsWithCache());
+    QCOMPARE(_board.requests(QStringLiteral("/api/topics/")).size(), 2);
+    api_service::resetApiBase();
+    QCOMPARE(failureOf([] { wait(api_service::fetchNewTopicsWithCache()); }),
+             QStringLiteral("StateError: API URLが空または不正です: /topics/new"));
+}
+
+void TestApiService::searchAnswerMustBeAnObject()
+{
+    _board.answerCustom(QStringLiteral("/api/search"), QByteArrayLiteral("[]"), QByteArrayLiteral("application/json"));
+    QCOMPARE(failureOf([] { wait(api_service::searchTopics(QStringLiteral("x"))); }).left(10), QStringLiteral("TypeError:"));
+    _board.answerCustom(QStringLiteral("/api/comment/"), QByteArrayLiteral("\"comments\""), QByteArrayLiteral("application/json"));
+    QCOMPARE(failureOf([&] { wait(api_service::fetchCommentThread(_topic, 1)); }).left(10), QStringLiteral("TypeError:"));
 }
 
 void TestApiService::raisesTypedErrors_data()
