@@ -5,6 +5,7 @@ list(APPEND UI_SOURCES
   kit/icons.h kit/icons.cpp
   kit/overlay.h kit/overlay.cpp
   kit/navigationstack.h kit/navigationstack.cpp
+  kit/navigationbar.h kit/navigationbar.cpp
   kit/modalpage.h kit/modalpage.cpp
   kit/kitstyle.h kit/kitstyle.cpp
   kit/actionsheet.h kit/actionsheet.cpp

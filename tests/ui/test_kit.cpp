@@ -1,14 +1,16 @@
-#include "kittesthelpers.h"
+#include "test_kit_helpers.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/navigationbar.h"
 #include "ui/kit/toastview.h"
 
 #include <QApplication>
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QPointer>
+#include <QToolButton>
 
 // Stands in for the toast's five seconds: a toast's time is over when the
 // test opens the gate, never by the clock.
@@ -43,6 +45,7 @@ private slots:
     void pushAndWaitResolvesWithThePopResult();
     void pageDeletedElsewhereLeavesTheStack();
     void rootOfFindsTheOutermostStack();
+    void navigationBarOffersBackAboveTheBottomPage();
 
     void blankMessagesShowNothing_data();
     void blankMessagesShowNothing();
@@ -161,6 +164,43 @@ void TestKit::rootOfFindsTheOutermostStack()
     // A widget of the window outside every stack still finds it.
     auto *sibling = new QLabel(&w.window);
     QCOMPARE(NavigationStack::rootOf(sibling), w.stack);
+}
+
+void TestKit::navigationBarOffersBackAboveTheBottomPage()
+{
+    KitWindow w;
+    QVERIFY(w.ready());
+    w.stack->setTopInset(28);
+    auto *section = new NavigationStack;
+    auto *first = new QWidget;
+    auto *firstBar = new NavigationBar(QStringLiteral("検索"), first);
+    section->setRootPage(first);
+    w.stack->push(section);
+    QVERIFY(!firstBar->backButton()->isVisible());
+    QCOMPARE(firstBar->height(), NavigationBar::barHeight); // a section stack has no caption strip
+
+    auto *page = new QWidget;
+    auto *bar = new NavigationBar(QStringLiteral("ラベル管理"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bar);
+    column->addStretch();
+    int added = 0;
+    bar->addTrailingButton(IconRole::Plus, QStringLiteral("追加"), [&] { ++added; });
+    w.stack->push(page);
+    QVERIFY(bar->backButton()->isVisible());
+    QCOMPARE(bar->height(), NavigationBar::barHeight + 28); // kept below the caption strip
+    QTRY_VERIFY(bar->backButton()->geometry().top() >= 28);
+
+    QToolButton *plus = nullptr;
+    for (auto *b : bar->findChildren<QToolButton *>())
+        if (b->toolTip() == QStringLiteral("追加"))
+            plus = b;
+    QVERIFY(plus);
+    clickOn(plus);
+    QCOMPARE(added, 1);
+    clickOn(bar->backButton());
+    QCOMPARE(w.stack->currentPage(), section);
 }
 
 void TestKit::blankMessagesShowNothing_data()

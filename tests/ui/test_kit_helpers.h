@@ -4,6 +4,8 @@
 // pointer would reach them (hit-testing included).
 #include "ui/kit/navigationstack.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -41,6 +43,29 @@ inline void clickOn(QWidget *target)
 {
     QWidget *window = target->window();
     clickWindowAt(*window, target->mapTo(window, target->rect().center()));
+}
+
+// Types `text` into `field`: Latin text key by key, anything else the way
+// an input method commits it (Japanese is composed, not keyed).
+inline void typeText(QWidget *field, const QString &text)
+{
+    QString latin;
+    const auto flush = [&] {
+        if (!latin.isEmpty())
+            QTest::keyClicks(field, latin);
+        latin.clear();
+    };
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            latin += c;
+            continue;
+        }
+        flush();
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(field, &commit);
+    }
+    flush();
 }
 
 inline QPushButton *visibleButton(QWidget *root, const QString &text)

@@ -1,0 +1,289 @@
+#include "test_kit_helpers.h"
+#include "ui/kit/actionsheet.h"
+#include "ui/kit/alertdialog.h"
+#include "ui/kit/apptoast.h"
+#include "ui/kit/appspinner.h"
+#include "ui/kit/bottomsheet.h"
+#include "ui/kit/popoverpage.h"
+#include "ui/kit/toastview.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+class TestKitSheets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void actionSheetClosesBeforeItsActionRuns();
+    void actionSheetClosesWithoutActing_data();
+    void actionSheetClosesWithoutActing();
+    void alertPassesTheFieldTextToItsButton_data();
+    void alertPassesTheFieldTextToItsButton();
+    void alertFieldIsFocusedAndTabStaysInside();
+    void multiLineAlertKeepsTheTextAsTyped();
+    void popoverClosesOnOutsideClickOnly();
+    void bottomSheetTakesItsShareOfTheHeightAndDrags();
+    void rendersToastSheetAndSpinner();
+};
+
+void TestKitSheets::actionSheetClosesBeforeItsActionRuns()
+{
+    KitWindow w;
+    QVERIFY(w.ready());
+    QPointer<ActionSheet> sheet = new ActionSheet(QStringLiteral("ラベルを選択してクリップ"));
+    bool ranWhileOpen = true;
+    QStringList ran;
+    sheet->addAction(QStringLiteral("未分類"), [&] {
+        ranWhileOpen = sheet && (sheet->isVisible() || w.stack->contains(sheet));
+        ran << QStringLiteral("未分類");
+    });
+    sheet->addAction(QStringLiteral("通報して非表示にする"), [&] { ran << QStringLiteral("report"); },
+        ActionStyle::Destructive);
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(w.root);
+    QVERIFY(sheet->isVisible());
+    QVERIFY(w.stack->canGoBack());
+
+    QPushButton *button = visibleButton(&w.window, QStringLiteral("未分類"));
+    QVERIFY(button);
+    clickOn(button);
+    QCOMPARE(ran, QStringList{QStringLiteral("未分類")});
+    QVERIFY(!ranWhileOpen);
+    QVERIFY(!w.stack->canGoBack());
+    QTRY_VERIFY(!sheet);
+}
+
+void TestKitSheets::actionSheetClosesWithoutActing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cancel button") << QStringLiteral("cancel");
+    QTest::newRow("backdrop click") << QStringLiteral("backdrop");
+    QTest::newRow("escape key") << QStringLiteral("escape");
+}
+
+void TestKitSheets::actionSheetClosesWithoutActing()
+{
+    QFETCH(QString, how);
+    KitWindow w;
+    QVERIFY(w.ready());
+    auto *sheet = new ActionSheet;
+    int ran = 0;
+    sheet->addAction(QStringLiteral("書き込む"), [&] { ++ran; });
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    QSignalSpy closed(sheet, &ModalPage::dismissed);
+    sheet->present(w.root);
+    if (how == QLatin1String("cancel"))
+        clickOn(visibleButton(&w.window, QStringLiteral("キャンセル")));
+    else if (how == QLatin1String("backdrop"))
+        clickWindowAt(w.window, QPoint(400, 20));
+    else
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(ran, 0);
+    QVERIFY(!w.stack->canGoBack());
+}
+
+void TestKitSheets::alertPassesTheFieldTextToItsButton_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byReturn");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("name") << QStringLiteral(" 新しいラベル ") << false << false << QStringLiteral(" 新しいラベル ");
+    QTest::newRow("name by return") << QStringLiteral("趣味") << true << false << QStringLiteral("趣味");
+    QTest::newRow("blank refused") << QStringLiteral("   ") << false << true << QString();
+    QTest::newRow("blank refused by return") << QString() << true << true << QString();
+}
+
+void TestKitSheets::alertPassesTheFieldTextToItsButton()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byReturn);
+    QFETCH(bool, stillOpen);
+    QFETCH(QString, received);
+    KitWindow w;
+    QVERIFY(w.ready());
+    auto *alert = new AlertDialog(QStringLiteral("ラベルを追加"));
+    alert->setTextField(QString(), QStringLiteral("ラベル名"));
+    int cancelled = 0;
+    QString got;
+    alert->addAction(QStringLiteral("キャンセル"), ActionStyle::Destructive, [&](const QString &) { ++cancelled; });
+    alert->addAction(
+        QStringLiteral("追加"), ActionStyle::Default, [&](const QString &text) { got = text; },
+        [](const QString &text) { return !text.trimmed().isEmpty(); });
+    alert->present(w.root);
+
+    auto *field = qobject_cast<QLineEdit *>(alert->textField());
+    QVERIFY(field);
+    QCOMPARE(field->placeholderText(), QStringLiteral("ラベル名"));
+    typeText(field, typed);
+    if (byReturn)
+        QTest::keyClick(field, Qt::Key_Return);
+    else
+        clickOn(visibleButton(&w.window, QStringLiteral("追加")));
+    QCOMPARE(got, received);
+    QCOMPARE(alert->isDismissed(), !stillOpen);
+    QCOMPARE(w.stack->canGoBack(), stillOpen);
+    QCOMPARE(cancelled, 0);
+    if (stillOpen) {
+        clickOn(visibleButton(&w.window, QStringLiteral("キャンセル")));
+        QCOMPARE(cancelled, 1);
+        QVERIFY(!w.stack->canGoBack());
+    }
+}
+
+void TestKitSheets::alertFieldIsFocusedAndTabStaysInside()
+{
+    KitWindow w;
+    QVERIFY(w.ready());
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    auto *under = new QLineEdit;
+    w.stack->push(under);
+    under->setFocus();
+    auto *alert = new AlertDialog(QStringLiteral("コメントへジャンプ"));
+    alert->setTextField(QString(), QStringLiteral("コメントNo (例: 100)"), AlertDialog::FieldKind::Number);
+    alert->addAction(QStringLiteral("キャンセル"));
+    alert->addAction(QStringLiteral("ジャンプ"), ActionStyle::Default);
+    alert->present(under);
+    QCOMPARE(QApplication::focusWidget(), alert->textField());
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(alert->isAncestorOf(QApplication::focusWidget()));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(alert->isDismissed());
+    QCOMPARE(QApplication::focusWidget(), under); // focus returns to the page below
+}
+
+void TestKitSheets::multiLineAlertKeepsTheTextAsTyped()
+{
+    KitWindow w;
+    QVERIFY(w.ready());
+    auto *alert = new AlertDialog(QStringLiteral("メモ"));
+    alert->setTextField(QStringLiteral("前の"), QStringLiteral("メモを入力..."), AlertDialog::FieldKind::MultiLine);
+    QString saved;
+    alert->addAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    alert->addAction(QStringLiteral("保存"), ActionStyle::Default, [&](const QString &text) { saved = text; });
+    alert->present(w.root);
+    auto *field = qobject_cast<QPlainTextEdit *>(alert->textField());
+    QVERIFY(field);
+    field->moveCursor(QTextCursor::End);
+    typeText(field, QStringLiteral("メモ "));
+    QTest::keyClick(field, Qt::Key_Return); // a new line, not the save button
+    typeText(field, QStringLiteral("二行目"));
+    QVERIFY(!alert->isDismissed());
+    clickOn(visibleButton(&w.window, QStringLiteral("保存")));
+    QCOMPARE(saved, QStringLiteral("前のメモ \n二行目"));
+}
+
+void TestKitSheets::popoverClosesOnOutsideClickOnly()
+{
+    KitWindow w;
+    QVERIFY(w.ready());
+    auto *under = new QPushButton(QStringLiteral("under"));
+    int underClicks = 0;
+    connect(under, &QPushButton::clicked, [&] { ++underClicks; });
+    w.stack->push(under);
+
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    auto *inside = new QPushButton(QStringLiteral("クリップ"), content);
+    layout->addWidget(inside);
+    layout->addStretch();
+    int insideClicks = 0;
+    connect(inside, &QPushButton::clicked, [&] { ++insideClicks; });
+    auto *popover = new PopoverPage(content);
+    popover->setPanelGeometry(QRect(300, 100, 360, 400));
+    QSignalSpy closed(popover, &ModalPage::dismissed);
+    popover->present(under);
+    QCOMPARE(popover->content()->window(), &w.window);
+
+    clickOn(inside);
+    clickWindowAt(w.window, QPoint(310, 480)); // inside the panel, on no control
+    QCOMPARE(insideClicks, 1);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(under->isVisible()); // transparent: the page stays in view
+
+    clickWindowAt(w.window, QPoint(100, 300));
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(underClicks, 0); // the closing click does not reach the page
+    QCOMPARE(w.stack->currentPage(), under);
+}
+
+void TestKitSheets::bottomSheetTakesItsShareOfTheHeightAndDrags()
+{
+    KitWindow w(QSize(800, 628));
+    QVERIFY(w.ready());
+    w.stack->setTopInset(28); // 600 points left under the caption strip
+    auto *content = new QLabel(QStringLiteral("3件の返信"));
+    auto *sheet = new BottomSheet(content, 0.6);
+    sheet->setDraggable(0.4, 0.9);
+    sheet->present(w.root);
+    QWidget *panel = content->parentWidget();
+    QCOMPARE(panel->geometry(), QRect(40, 628 - 360, 720, 360));
+
+    // Dragging the grabber up stops at 90 %.
+    const QPoint grab = panel->mapTo(&w.window, QPoint(360, 5));
+    QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, grab);
+    QTest::mouseMove(w.window.windowHandle(), QPoint(grab.x(), 10));
+    QTest::mouseRelease(w.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(grab.x(), 10));
+    QCOMPARE(sheet->heightFraction(), 0.9);
+    QCOMPARE(panel->height(), 540);
+    QVERIFY(!sheet->isDismissed());
+
+    // Pulled far below its lowest height, it closes.
+    const QPoint grab2 = panel->mapTo(&w.window, QPoint(360, 5));
+    QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, grab2);
+    QTest::mouseMove(w.window.windowHandle(), QPoint(grab2.x(), 620));
+    QTest::mouseRelease(w.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(grab2.x(), 620));
+    QVERIFY(sheet->isDismissed());
+    QVERIFY(!w.stack->canGoBack());
+}
+
+static QCoro::Task<> neverEnds(QObject *gate)
+{
+    co_await qCoro(gate, &QObject::destroyed);
+}
+
+void TestKitSheets::rendersToastSheetAndSpinner()
+{
+    KitWindow w(QSize(480, 640));
+    QVERIFY(w.ready());
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new AppSpinner(32, true), 0, Qt::AlignCenter);
+    w.stack->push(page);
+    page->setAutoFillBackground(true);
+
+    auto *sheet = new ActionSheet(QString(), QString());
+    sheet->addAction(QStringLiteral("クリップに登録する"), {});
+    sheet->addAction(QStringLiteral("このコメントに返信"), {});
+    sheet->addAction(QStringLiteral("通報して非表示にする"), {}, ActionStyle::Destructive);
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(page);
+
+    QObject gate;
+    AppToast toast;
+    toast.setSleeper([&gate](std::chrono::milliseconds) { return neverEnds(&gate); });
+    auto task = toast.show(page, QStringLiteral("コメントを投稿し、クリップしました"));
+    ToastView *view = toast.currentToast();
+    QVERIFY(view);
+
+    const QImage shot = w.window.grab().toImage();
+    const QString path = qEnvironmentVariable("LUMIE_KIT_SCREENSHOT");
+    if (!path.isEmpty())
+        shot.save(path);
+    // The toast box is dark over the dimmed page; the sheet's cards are light.
+    const QPoint inToast = view->mapTo(&w.window, QPoint(4, view->height() / 2));
+    QVERIFY(shot.pixelColor(inToast * shot.devicePixelRatio()).lightness() < 90);
+    QPushButton *reply = visibleButton(&w.window, QStringLiteral("このコメントに返信"));
+    QVERIFY(reply);
+    const QPoint inSheet = reply->mapTo(&w.window, QPoint(6, 6));
+    QVERIFY(shot.pixelColor(inSheet * shot.devicePixelRatio()).lightness() > 200);
+}
+
+QTEST_MAIN(TestKitSheets)
+#include "test_kit_sheets.moc"
