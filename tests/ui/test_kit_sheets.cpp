@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QShortcut>
 
 class TestKitSheets : public QObject {
     Q_OBJECT
@@ -20,6 +21,7 @@ private slots:
     void actionSheetClosesBeforeItsActionRuns();
     void actionSheetClosesWithoutActing_data();
     void actionSheetClosesWithoutActing();
+    void plainKeysGoToTheSheetNotTheWindowShortcuts();
     void alertPassesTheFieldTextToItsButton_data();
     void alertPassesTheFieldTextToItsButton();
     void alertFieldIsFocusedAndTabStaysInside();
@@ -84,6 +86,31 @@ void TestKitSheets::actionSheetClosesWithoutActing()
     QCOMPARE(closed.count(), 1);
     QCOMPARE(ran, 0);
     QVERIFY(!w.stack->canGoBack());
+}
+
+void TestKitSheets::plainKeysGoToTheSheetNotTheWindowShortcuts()
+{
+    KitWindow w;
+    QVERIFY(w.ready());
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    int escapes = 0;
+    int closeTabs = 0;
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), &w.window);
+    connect(escape, &QShortcut::activated, [&] { ++escapes; });
+    auto *closeTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &w.window);
+    connect(closeTab, &QShortcut::activated, [&] { ++closeTabs; });
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_Escape);
+    QCOMPARE(escapes, 1); // the window's binding works while nothing is open
+
+    auto *sheet = new ActionSheet;
+    sheet->addAction(QStringLiteral("再読み込み"), {});
+    sheet->present(w.root);
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(closeTabs, 1); // command combinations still reach the window
+    QVERIFY(!sheet->isDismissed());
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_Escape);
+    QCOMPARE(escapes, 1);
+    QVERIFY(sheet->isDismissed());
 }
 
 void TestKitSheets::alertPassesTheFieldTextToItsButton_data()

@@ -17,12 +17,16 @@ void ModalPage::present(QWidget *context)
 {
     if (_presented)
         return;
+    if (!context) {
+        deleteLater(); // nowhere to show it
+        return;
+    }
     _presented = true;
     aboutToPresent();
     _stack = NavigationStack::rootOf(context);
     if (_stack) {
         _stack->present(this);
-    } else if (context) {
+    } else {
         _window = context->window();
         setParent(_window);
         _window->installEventFilter(this);
@@ -69,6 +73,22 @@ void ModalPage::setBackdropColor(const QColor &color)
 int ModalPage::hostTopInset() const
 {
     return _stack ? _stack->topInset() : 0;
+}
+
+bool ModalPage::event(QEvent *event)
+{
+    // Plain keys (Escape, Return, Space, arrows) belong to the open sheet, not
+    // to the window's shortcuts: Escape must close the alert, not the tab
+    // behind it. Command and Alt combinations still reach the shortcuts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+        if (mods == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ModalPage::paintEvent(QPaintEvent *)

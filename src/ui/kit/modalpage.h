@@ -51,6 +51,7 @@ protected:
     // Runs once the page is on screen (give focus to a field here).
     virtual void presented() {}
 
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
