@@ -98,7 +98,9 @@ QCoro::Task<std::optional<Response>> send(Request request)
         QNetworkReply *r = reply.get();
         QObject::connect(&timer, &QTimer::timeout, r, [r, &timedOut] {
             timedOut = true;
-            r->abort();
+            // Aborting from a later event: the abort resumes this coroutine,
+            // which ends by destroying the timer that is still emitting here.
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
         });
         timer.start(*request.timeout);
     }
