@@ -5,4 +5,5 @@ list(APPEND BOARD_SOURCES
   http.h http.cpp
   apiservice.h apiservice.cpp
   startup.h startup.cpp
+  imageloader.h imageloader.cpp
 )

@@ -1,0 +1,130 @@
+#include "board/imageloader.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lumieImages, "lumie.images")
+
+namespace {
+struct LaterDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+} // namespace
+
+ImageLoader::ImageLoader(const QString &cacheDirectory, QObject *parent)
+    : QObject(parent), _network(new QNetworkAccessManager(this)), _diskCache(new QNetworkDiskCache(this))
+{
+    const QString dir = cacheDirectory.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images")
+                            : cacheDirectory;
+    _diskCache->setCacheDirectory(dir);
+    _diskCache->setMaximumCacheSize(200LL * 1024 * 1024);
+    _network->setCache(_diskCache);
+    _network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Decoded thumbnails are small; cost is counted in kilobytes.
+    _memory.setMaxCost(64 * 1024);
+}
+
+ImageLoader::~ImageLoader() = default;
+
+ImageLoader &ImageLoader::shared()
+{
+    static QPointer<ImageLoader> instance;
+    if (!instance)
+        instance = new ImageLoader(QString(), QCoreApplication::instance());
+    return *instance;
+}
+
+bool ImageLoader::isLoadableUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !parsed.host().isEmpty();
+}
+
+QString ImageLoader::_key(const QString &url, int width)
+{
+    return QString::number(width) + QLatin1Char(' ') + url;
+}
+
+QString ImageLoader::cacheDirectory() const
+{
+    return _diskCache->cacheDirectory();
+}
+
+void ImageLoader::clearMemory()
+{
+    _memory.clear();
+}
+
+std::optional<QImage> ImageLoader::cached(const QString &url, int width) const
+{
+    if (const QImage *image = _memory.object(_key(url, width)))
+        return *image;
+    return std::nullopt;
+}
+
+QCoro::Task<QImage> ImageLoader::load(const QString &url, int width, const QString &referer)
+{
+    if (!isLoadableUrl(url))
+        co_return QImage();
+    if (auto hit = cached(url, width))
+        co_return *hit;
+
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    request.setTransferTimeout(int(_timeout.count()));
+    if (!referer.isEmpty())
+        request.setRawHeader("Referer", referer.toUtf8());
+
+    QPointer<ImageLoader> self(this);
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(_network->get(request));
+    co_await reply.get();
+    if (!self)
+        co_return QImage();
+    if (reply->error() != QNetworkReply::NoError || !reply->isOpen()) {
+        qCDebug(lumieImages) << "🖼️ image failed:" << url << reply->errorString();
+        co_return QImage();
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && status != 200) {
+        qCDebug(lumieImages) << "🖼️ image status" << status << url;
+        co_return QImage();
+    }
+    const QByteArray body = reply->read(maxBodyBytes + 1);
+    if (body.size() > maxBodyBytes) {
+        qCDebug(lumieImages) << "🖼️ image too large:" << url;
+        co_return QImage();
+    }
+
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize original = reader.size();
+    if (width > 0 && original.isValid() && original.width() > 0) {
+        const int height = qMax(1, int(qint64(original.height()) * width / original.width()));
+        reader.setScaledSize(QSize(width, height));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        qCDebug(lumieImages) << "🖼️ image undecodable:" << url << reader.errorString();
+        co_return QImage();
+    }
+    // Formats that cannot scale while decoding give the full size.
+    if (width > 0 && image.width() != width)
+        image = image.scaledToWidth(width, Qt::SmoothTransformation);
+    _memory.insert(_key(url, width), new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+    co_return image;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Network images for thumbnails and previews: fetched through a disk cache
+// (QStandardPaths::CacheLocation/images), sent with a Referer header when
+// given, decoded at the width they are shown at and kept decoded in memory.
+// Only http and https addresses are loaded; anything else answers a null
+// image without touching the network.
+#include <QCache>
+#include <QCoroTask>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkDiskCache;
+
+class ImageLoader : public QObject {
+    Q_OBJECT
+public:
+    // cacheDirectory: where the disk cache lives; empty means
+    // <CacheLocation>/images.
+    explicit ImageLoader(const QString &cacheDirectory = QString(), QObject *parent = nullptr);
+    ~ImageLoader() override;
+
+    // The process-wide loader (created on first use, owned by the application).
+    static ImageLoader &shared();
+
+    static bool isLoadableUrl(const QString &url);
+
+    // The image scaled to `width` pixels wide (aspect kept; 0 keeps the
+    // original size). A null image when the address is refused, the request
+    // fails or the body is no image. Never raises.
+    QCoro::Task<QImage> load(const QString &url, int width, const QString &referer = QString());
+    // The decoded image when it is in memory already.
+    std::optional<QImage> cached(const QString &url, int width) const;
+
+    void setTimeout(std::chrono::milliseconds timeout) { _timeout = timeout; }
+    QString cacheDirectory() const;
+    void clearMemory();
+
+    // Bodies larger than this are not decoded.
+    static constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
+
+private:
+    static QString _key(const QString &url, int width);
+
+    QNetworkAccessManager *_network;
+    QNetworkDiskCache *_diskCache;
+    QCache<QString, QImage> _memory;
+    std::chrono::milliseconds _timeout{30000};
+};

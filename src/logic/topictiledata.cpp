@@ -1,0 +1,122 @@
+#include "logic/topictiledata.h"
+
+#include "core/json.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <limits>
+
+namespace topictile {
+
+int commentCount(const Json &topic)
+{
+    if (!topic.is_object())
+        return 0;
+    const auto it = topic.find("comments");
+    if (it == topic.end() || it->is_null())
+        return 0;
+    qint64 value = 0;
+    if (it->is_number_integer()) {
+        value = it->get<qint64>();
+    } else {
+        // The text form: a string as it stands, anything else as JSON text
+        // (so 57.0 reads "57.0" and is no count).
+        const QString text = it->is_string() ? json::toQString(it->get<std::string>()) : json::toQString(it->dump());
+        bool ok = false;
+        value = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            return 0;
+    }
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+qint64 topicId(const Json &topic)
+{
+    if (!topic.is_object())
+        return 0;
+    const auto it = topic.find("id");
+    return it != topic.end() && it->is_number_integer() ? it->get<qint64>() : 0;
+}
+
+static QString textMember(const Json &topic, const char *key)
+{
+    if (!topic.is_object())
+        return {};
+    const auto it = topic.find(key);
+    return it != topic.end() && it->is_string() ? json::toQString(it->get<std::string>()) : QString();
+}
+
+QString title(const Json &topic)
+{
+    const QString t = textMember(topic, "title");
+    return t.isEmpty() ? QStringLiteral("タイトル不明") : t;
+}
+
+QString postedText(const Json &topic)
+{
+    return trimSeconds(textMember(topic, "posted_at"));
+}
+
+QString thumb(const Json &topic)
+{
+    return textMember(topic, "thumb");
+}
+
+QString trimSeconds(const QString &posted)
+{
+    static const QRegularExpression seconds(QStringLiteral("(\\d{1,2}:\\d{2}):\\d{2}"));
+    QString out = posted;
+    return out.replace(seconds, QStringLiteral("\\1"));
+}
+
+bool isOld(const QString &posted, const QDateTime &now)
+{
+    static const QRegularExpression date(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})"));
+    const auto m = date.match(posted);
+    if (!m.hasMatch())
+        return false;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!day.isValid())
+        return false;
+    const QDateTime midnight(day, QTime(0, 0), now.timeSpec());
+    const qint64 ms = midnight.msecsTo(now);
+    return ms >= 0 && ms / (24LL * 3600 * 1000) >= oldAfterDays;
+}
+
+TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
+                                          const QDateTime &now)
+{
+    TopicTileDisplayData d;
+    d.isOld = isOld(posted, now);
+    if (!isCached) {
+        d.countText = QString::number(commentCount) + QLatin1Char(' ') + posted;
+        return d;
+    }
+    int read = savedNo;
+    if (read > 0 && commentCount > 0)
+        read = int(qMax<qint64>(0, qMin<qint64>(qint64(savedNo) + readAhead, commentCount)));
+    d.countText = (read < 1 ? QStringLiteral("0") : QString::number(read)) + QLatin1Char('/')
+                  + QString::number(commentCount) + QLatin1Char(' ') + posted;
+    d.hasUnread = read < commentCount;
+    return d;
+}
+
+TopicTileBackground background(bool isCached, bool isOld)
+{
+    if (!isCached)
+        return TopicTileBackground::None;
+    return isOld ? TopicTileBackground::CachedOld : TopicTileBackground::Cached;
+}
+
+bool titleIsBold(const TopicTileDisplayData &data)
+{
+    return data.hasUnread && !data.isOld;
+}
+
+bool showsRemove(bool isCached, bool alwaysShowRemove)
+{
+    return isCached || alwaysShowRemove;
+}
+
+} // namespace topictile

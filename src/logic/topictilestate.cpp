@@ -1,0 +1,163 @@
+#include "logic/topictilestate.h"
+
+#include "core/json.h"
+#include "storage/cacheservice.h"
+#include "storage/preferences.h"
+#include "storage/storageapi.h"
+
+#include <QCoroTimer>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <algorithm>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lumieTile, "lumie.tile")
+
+namespace {
+// Runs a task nobody awaits; its failure is only logged.
+QCoro::Task<> detached(QCoro::Task<> task, const char *where)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        qCDebug(lumieTile) << "⚠️" << where << "failed:" << e.what();
+    }
+}
+} // namespace
+
+TopicTileState::Timing &TopicTileState::timing()
+{
+    static Timing t;
+    return t;
+}
+
+TopicTileState::TopicTileState(std::shared_ptr<Json> topic, TopicTileController *controller, QObject *parent)
+    : QObject(parent), _topic(topic ? std::move(topic) : std::make_shared<Json>(Json::object())), _controller(controller)
+{
+    if (_controller)
+        _controller->registerTile(this);
+    detached(refreshCacheState(), "[refreshCacheState]");
+}
+
+TopicTileState::~TopicTileState()
+{
+    if (_controller)
+        _controller->unregisterTile(this);
+}
+
+qint64 TopicTileState::topicId() const { return topictile::topicId(*_topic); }
+QString TopicTileState::title() const { return topictile::title(*_topic); }
+int TopicTileState::commentCount() const { return topictile::commentCount(*_topic); }
+QString TopicTileState::postedText() const { return topictile::postedText(*_topic); }
+QString TopicTileState::thumb() const { return topictile::thumb(*_topic); }
+
+TopicTileDisplayData TopicTileState::displayData(const QDateTime &now) const
+{
+    return topictile::calculateDisplayData(_isCached, _savedNo, commentCount(), postedText(), now);
+}
+
+static QString commentsText(const Json &topic)
+{
+    if (!topic.is_object())
+        return {};
+    const auto it = topic.find("comments");
+    if (it == topic.end())
+        return {};
+    return it->is_string() ? json::toQString(it->get<std::string>()) : json::toQString(it->dump());
+}
+
+void TopicTileState::setTopic(std::shared_ptr<Json> topic)
+{
+    if (!topic)
+        return;
+    const qint64 oldId = topicId();
+    const QString oldComments = commentsText(*_topic);
+    _topic = std::move(topic);
+    if (topicId() != oldId) {
+        _isCached = false;
+        _savedNo = 0;
+        _hasDraft = false;
+        emit changed();
+        detached(refreshCacheState(), "[refreshCacheState]");
+    } else if (commentsText(*_topic) != oldComments) {
+        emit changed();
+        detached(refreshCacheState(), "[refreshCacheState]");
+    } else {
+        emit changed(); // same values, but a title may have been edited
+    }
+}
+
+QCoro::Task<> TopicTileState::refreshCacheState()
+{
+    QPointer<TopicTileState> self(this);
+    const qint64 id = topicId();
+    try {
+        if (const auto row = api_service::getTopicMetaFromDb(id)) {
+            Json &topic = *_topic;
+            if (topic.is_object()) {
+                const auto total = row->find("total");
+                if (total != row->end() && !total->is_null())
+                    topic["comments"] = *total;
+                for (const char *key : {"posted_at", "thumb"}) {
+                    const auto v = row->find(key);
+                    if (v != row->end() && v->is_string() && !v->get<std::string>().empty())
+                        topic[key] = *v;
+                }
+                emit changed();
+            }
+        }
+    } catch (const std::exception &e) {
+        // The stored row only improves what the board sent; without it the tile still works.
+        qCDebug(lumieTile) << "⚠️ [refreshCacheState] stored row unreadable id=" << id << e.what();
+    }
+
+    const bool cached = api_service::hasCachedCommentsInDb(id);
+    int saved = 0;
+    if (cached) {
+        const qint64 stored = CacheService::getPrefs().getInt(PrefKeys::scroll(id)).value_or(0);
+        saved = int(std::clamp<qint64>(stored, 0, std::numeric_limits<int>::max()));
+    }
+    const auto pause = timing().refreshPause;
+    co_await QCoro::sleepFor(pause);
+    const bool draft = CacheService::hasDraft(id);
+    if (!self)
+        co_return;
+    _isCached = cached;
+    _savedNo = saved;
+    _hasDraft = draft;
+    emit changed();
+}
+
+void TopicTileState::startOpeningIfUncached()
+{
+    if (_isCached)
+        return;
+    _isOpening = true;
+    emit changed();
+    detached(pollForCache(), "[pollForCache]");
+}
+
+QCoro::Task<> TopicTileState::pollForCache()
+{
+    QPointer<TopicTileState> self(this);
+    const int run = ++_pollRun;
+    const Timing t = timing();
+    for (int i = 0; i < t.pollAttempts; ++i) {
+        co_await QCoro::sleepFor(t.pollInterval);
+        if (!self)
+            co_return;
+        if (run != _pollRun)
+            co_return; // a later click waits instead
+        if (api_service::hasCachedCommentsInDb(topicId())) {
+            _isOpening = false;
+            emit changed();
+            co_await refreshCacheState();
+            co_return;
+        }
+    }
+    if (self && run == _pollRun) {
+        _isOpening = false;
+        emit changed();
+    }
+}

@@ -1,0 +1,295 @@
+#include "ui/lists/topiclistscreen.h"
+
+#include "logic/topicliststate.h"
+#include "ui/kit/appspinner.h"
+#include "ui/kit/apptoast.h"
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
+#include "ui/lists/topictile.h"
+
+#include <QEasingCurve>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+Q_LOGGING_CATEGORY(lumieListUi, "lumie.ui.list")
+
+namespace {
+constexpr int scrollTopSize = 38;
+constexpr int scrollTopBottomGap = 12;
+
+QCoro::Task<> logged(QCoro::Task<> task, const char *where)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        qCDebug(lumieListUi) << "⚠️" << where << e.what();
+    }
+}
+
+// A round floating button: background colour of the system and a soft shadow.
+class ScrollTopButton : public QToolButton {
+public:
+    explicit ScrollTopButton(QWidget *parent) : QToolButton(parent)
+    {
+        setFixedSize(scrollTopSize, scrollTopSize);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("トップへ"));
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 46)); // black at 18 %
+        shadow->setOffset(0, 2);
+        shadow->setBlurRadius(7);
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor fill = Colors::background();
+        if (isDown())
+            fill = Colors::grey6();
+        p.setBrush(fill);
+        p.drawEllipse(rect().adjusted(0, 0, -1, -1));
+        const QPixmap icon = Icons::pixmap(IconRole::ArrowUp, 20, Colors::label(), devicePixelRatioF());
+        QRect r(0, 0, 20, 20);
+        r.moveCenter(rect().center());
+        p.drawPixmap(r, icon);
+    }
+};
+} // namespace
+
+TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopicTap, TopicOpenAction onTopicNewTabTap,
+                                 QWidget *parent)
+    : QWidget(parent), _state(new TopicListState(listKind, this)), _onTopicTap(std::move(onTopicTap)),
+      _onTopicNewTabTap(std::move(onTopicNewTabTap))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Top bar: the title, and at its end the refresh button or, while
+    // fetching, a small spinner in its place.
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("topicListBar"));
+    bar->setFixedHeight(44);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(16, 0, 8, 0);
+    barLayout->setSpacing(0);
+    _title = new QLabel(_state->isNewList() ? QStringLiteral("新着トピック") : QStringLiteral("人気トピック"), bar);
+    _title->setFont(Fonts::ui(16, QFont::DemiBold));
+    barLayout->addWidget(_title);
+    barLayout->addStretch(1);
+    _refreshButton = new QToolButton(bar);
+    _refreshButton->setAutoRaise(true);
+    _refreshButton->setIcon(Icons::icon(IconRole::Refresh, Colors::blue()));
+    _refreshButton->setIconSize(QSize(20, 20));
+    _refreshButton->setFixedSize(32, 32);
+    _refreshButton->setToolTip(QStringLiteral("更新"));
+    _refreshButton->setCursor(Qt::PointingHandCursor);
+    connect(_refreshButton, &QToolButton::clicked, this, &TopicListScreen::_startFetch);
+    barLayout->addWidget(_refreshButton);
+    _barSpinner = new AppSpinner(18, false, bar);
+    _barSpinner->setFixedSize(32, 32);
+    _barSpinner->hide();
+    barLayout->addWidget(_barSpinner);
+    outer->addWidget(bar);
+
+    auto *line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(Colors::css(Colors::separator())));
+    outer->addWidget(line);
+
+    auto *contentHost = new QWidget(this);
+    _content = new QStackedLayout(contentHost);
+    _content->setStackingMode(QStackedLayout::StackOne);
+
+    _loadingPage = new QWidget(contentHost);
+    auto *loadingLayout = new QVBoxLayout(_loadingPage);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(new AppSpinner(32, true, _loadingPage), 0, Qt::AlignHCenter);
+    loadingLayout->addStretch(1);
+    _content->addWidget(_loadingPage);
+
+    _scroll = new QScrollArea(contentHost);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _listBody = new QWidget(_scroll);
+    _listBody->setObjectName(QStringLiteral("topicListBody"));
+    _listLayout = new QVBoxLayout(_listBody);
+    _listLayout->setContentsMargins(0, 0, 0, 0);
+    _listLayout->setSpacing(0);
+    _listLayout->addStretch(1);
+    _scroll->setWidget(_listBody);
+    _scroll->viewport()->installEventFilter(this);
+    _content->addWidget(_scroll);
+    outer->addWidget(contentHost, 1);
+
+    _scrollAnimation = new QVariantAnimation(this);
+    _scrollAnimation->setDuration(260);
+    _scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { _scroll->verticalScrollBar()->setValue(v.toInt()); });
+
+    if (_state->isNewList()) {
+        _scrollTopButton = new ScrollTopButton(contentHost);
+        connect(_scrollTopButton, &QToolButton::clicked, this, &TopicListScreen::scrollToTop);
+        contentHost->installEventFilter(this);
+        _scrollTopButton->raise();
+    }
+
+    _state->setNotice([this](const QString &message) { return AppToast::instance().show(this, message); });
+    connect(_state, &TopicListState::changed, this, &TopicListScreen::_rebuildTiles);
+    connect(_state, &TopicListState::fetchingChanged, this, &TopicListScreen::_updateFetching);
+    logged(_state->loadFromCache(), "[_loadFromCache]");
+}
+
+TopicListScreen::~TopicListScreen()
+{
+    // Tiles unregister from the state's controller: they go first.
+    for (TopicTile *tile : std::as_const(_tileOrder))
+        delete tile;
+    _tileOrder.clear();
+    _tilesById.clear();
+}
+
+QString TopicListScreen::listKind() const { return _state->listKind(); }
+
+QList<TopicTile *> TopicListScreen::tiles() const { return _tileOrder; }
+
+bool TopicListScreen::showsLoadingSpinner() const { return _content->currentWidget() == _loadingPage; }
+
+QCoro::Task<> TopicListScreen::reload()
+{
+    co_await _state->reload();
+}
+
+void TopicListScreen::refresh()
+{
+    _startFetch();
+}
+
+void TopicListScreen::_startFetch()
+{
+    logged(_state->fetchFromServer(), "[fetchFromServer]");
+}
+
+void TopicListScreen::_updateFetching(bool fetching)
+{
+    _refreshButton->setVisible(!fetching);
+    _barSpinner->setVisible(fetching);
+}
+
+void TopicListScreen::_rebuildTiles()
+{
+    _content->setCurrentWidget(_state->isLoading() ? _loadingPage : static_cast<QWidget *>(_scroll));
+    const auto topics = _state->topics();
+    // Tiles are kept by topic id so a row keeps its state across reloads.
+    QHash<qint64, TopicTile *> keep;
+    QList<TopicTile *> order;
+    for (int i = 0; i < topics.size(); ++i) {
+        const auto &topic = topics[i];
+        const qint64 id = topictile::topicId(*topic);
+        TopicTile *tile = _tilesById.value(id);
+        if (tile && !keep.contains(id)) {
+            tile->setTopic(topic);
+        } else {
+            QPointer<TopicListState> state(_state);
+            TopicTile::Inputs in;
+            in.topic = topic;
+            in.controller = &_state->tileController();
+            in.onRemove = [state](qint64 topicId) -> QCoro::Task<> {
+                if (state)
+                    co_await state->removeCommentsCache(topicId);
+            };
+            in.onAfterPop = [state, topic]() -> QCoro::Task<> {
+                if (!state)
+                    co_return;
+                const qint64 topicId = topictile::topicId(*topic);
+                co_await state->onAfterPopFromTile(int(state->topics().indexOf(topic)), topicId);
+            };
+            in.showThumbnail = true;
+            in.onTopicTap = _onTopicTap;
+            in.onTopicNewTabTap = _onTopicNewTabTap;
+            tile = new TopicTile(std::move(in), _listBody);
+        }
+        keep.insert(id, tile);
+        order.append(tile);
+    }
+    for (TopicTile *old : std::as_const(_tileOrder)) {
+        if (!order.contains(old))
+            delete old;
+    }
+    // Re-insert in list order, before the trailing stretch.
+    for (int i = 0; i < order.size(); ++i) {
+        _listLayout->removeWidget(order[i]);
+        _listLayout->insertWidget(i, order[i]);
+        order[i]->show();
+    }
+    _tilesById = keep;
+    _tileOrder = order;
+    if (_scrollTopButton)
+        _scrollTopButton->raise();
+    emit listChanged();
+}
+
+void TopicListScreen::scrollToTop()
+{
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    _scrollAnimation->stop();
+    _scrollAnimation->setStartValue(bar->value());
+    _scrollAnimation->setEndValue(bar->minimum());
+    _scrollAnimation->start();
+}
+
+void TopicListScreen::_placeScrollTopButton()
+{
+    if (!_scrollTopButton)
+        return;
+    const QWidget *host = _scrollTopButton->parentWidget();
+    _scrollTopButton->move((host->width() - scrollTopSize) / 2, host->height() - scrollTopBottomGap - scrollTopSize);
+}
+
+void TopicListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _placeScrollTopButton();
+}
+
+bool TopicListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_scrollTopButton && watched == _scrollTopButton->parentWidget()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        _placeScrollTopButton();
+    } else if (watched == _scroll->viewport() && event->type() == QEvent::Wheel) {
+        // The desktop's pull-down: scrolling on upwards while already at the top.
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        QScrollBar *bar = _scroll->verticalScrollBar();
+        const int dy = wheel->angleDelta().y();
+        if (bar->value() == bar->minimum() && dy > 0) {
+            _pullTravel += dy;
+            if (_pullTravel >= pullThreshold) {
+                _pullTravel = 0;
+                _startFetch();
+            }
+        } else {
+            _pullTravel = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

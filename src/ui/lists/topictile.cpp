@@ -1,0 +1,490 @@
+#include "ui/lists/topictile.h"
+
+#include "board/boardconfig.h"
+#include "board/imageloader.h"
+#include "core/json.h"
+#include "logic/topictilestate.h"
+#include "storage/settingsservice.h"
+#include "ui/kit/appspinner.h"
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
+
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+Q_LOGGING_CATEGORY(lumieTileUi, "lumie.ui.tile")
+
+namespace {
+constexpr int padLeft = 16; // room for the cached bar and some air
+constexpr int padRight = 12;
+constexpr int padY = 10;
+constexpr int gap = 12;
+constexpr int lineGap = 4;
+constexpr int removeSize = 28;
+constexpr int spinnerSize = 20;
+
+TopicTile::FullPageOpener &fullPageOpener()
+{
+    static TopicTile::FullPageOpener opener;
+    return opener;
+}
+
+QCoro::Task<> logged(QCoro::Task<> task, const char *where)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        qCDebug(lumieTileUi) << "⚠️" << where << e.what();
+    }
+}
+
+// Up to `maxLines` lines of `text` in `width`, the last one cut with an ellipsis.
+struct TitleLines {
+    QStringList lines;
+    int lineHeight = 0;
+};
+
+TitleLines wrapTitle(const QString &text, const QFont &font, int width, int maxLines)
+{
+    TitleLines out;
+    const QFontMetrics fm(font);
+    out.lineHeight = fm.lineSpacing();
+    if (width <= 0) {
+        out.lines << text;
+        return out;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (out.lines.size() == maxLines - 1) {
+            // The last allowed line takes the rest, elided.
+            out.lines << fm.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        out.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (out.lines.isEmpty())
+        out.lines << QString();
+    return out;
+}
+} // namespace
+
+void TopicTile::setFullPageOpener(FullPageOpener opener)
+{
+    fullPageOpener() = std::move(opener);
+}
+
+struct TopicTile::Geometry {
+    QRect thumb;
+    int textLeft = 0;
+    int textWidth = 0;
+    TitleLines title;
+    int titleTop = 0;
+    int countTop = 0;
+    int countHeight = 0;
+    int height = 0;
+    QRect remove;
+    QRect spinner;
+};
+
+TopicTile::TopicTile(Inputs inputs, QWidget *parent)
+    : QWidget(parent), _in(std::move(inputs)), _state(new TopicTileState(_in.topic, _in.controller, this)),
+      _removeButton(new QToolButton(this)), _spinner(new AppSpinner(spinnerSize, false, this)),
+      _backgroundAnimation(new QVariantAnimation(this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    _removeButton->setAutoRaise(true);
+    _removeButton->setFixedSize(removeSize, removeSize);
+    _removeButton->setIconSize(QSize(20, 20));
+    _removeButton->setIcon(Icons::icon(IconRole::Close, Colors::grey()));
+    _removeButton->setCursor(Qt::ArrowCursor);
+    _removeButton->setToolTip(QStringLiteral("削除"));
+    _removeButton->hide();
+    connect(_removeButton, &QToolButton::clicked, this, [this] { logged(_remove(), "[TopicTile remove]"); });
+    _spinner->hide();
+
+    _backgroundAnimation->setDuration(200);
+    connect(_backgroundAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _background = v.value<QColor>();
+        update();
+    });
+    _background = targetBackground();
+
+    _settingsSubscription = SettingsService::instance().listen([this] {
+        updateGeometry();
+        _layoutChildren();
+        update();
+    });
+    connect(_state, &TopicTileState::changed, this, &TopicTile::_onStateChanged);
+    _onStateChanged();
+}
+
+TopicTile::~TopicTile() = default;
+
+qint64 TopicTile::topicId() const { return _state->topicId(); }
+
+void TopicTile::setTopic(std::shared_ptr<Json> topic)
+{
+    _in.topic = topic;
+    _state->setTopic(std::move(topic));
+}
+
+TopicTileDisplayData TopicTile::displayData() const { return _state->displayData(); }
+QString TopicTile::titleText() const { return _state->title(); }
+QString TopicTile::countLine() const { return QStringLiteral("コメント: ") + displayData().countText; }
+bool TopicTile::titleIsBold() const { return topictile::titleIsBold(displayData()); }
+QColor TopicTile::titleColor() const { return displayData().isOld ? Colors::grey() : Colors::blue(); }
+
+QColor TopicTile::targetBackground() const
+{
+    switch (topictile::background(_state->isCached(), displayData().isOld)) {
+    case TopicTileBackground::CachedOld:
+        return Colors::grey6();
+    case TopicTileBackground::Cached: {
+        QColor c = Colors::blue();
+        c.setAlphaF(0.05f);
+        return c;
+    }
+    case TopicTileBackground::None:
+        break;
+    }
+    return QColor(0, 0, 0, 0);
+}
+
+void TopicTile::_onStateChanged()
+{
+    const QColor target = targetBackground();
+    if (target != _background && isVisible()) {
+        _backgroundAnimation->stop();
+        _backgroundAnimation->setStartValue(_background);
+        _backgroundAnimation->setEndValue(target);
+        _backgroundAnimation->start();
+    } else if (target != _background) {
+        _background = target;
+    }
+    _removeButton->setVisible(topictile::showsRemove(_state->isCached(), _in.alwaysShowRemove));
+    _spinner->setVisible(_state->isOpening());
+    if (_in.showThumbnail)
+        _loadThumbnail();
+    updateGeometry();
+    _layoutChildren();
+    update();
+}
+
+QFont TopicTile::_titleFont() const
+{
+    const bool bold = titleIsBold();
+    QFont f = Fonts::ui(qRound(SettingsService::instance().fontSize()), bold ? QFont::ExtraBold : QFont::Normal);
+    return f;
+}
+
+QFont TopicTile::_countFont() const
+{
+    return Fonts::ui(qMax(6, qRound(SettingsService::instance().fontSize()) - 2));
+}
+
+TopicTile::Geometry TopicTile::_geometry(int width) const
+{
+    Geometry g;
+    int right = width - padRight;
+    if (topictile::showsRemove(_state->isCached(), _in.alwaysShowRemove)) {
+        g.remove = QRect(right - removeSize, 0, removeSize, removeSize);
+        right -= removeSize + 4;
+    }
+    if (_state->isOpening()) {
+        g.spinner = QRect(right - spinnerSize, 0, spinnerSize, spinnerSize);
+        right -= spinnerSize + 8;
+    }
+    g.textLeft = padLeft;
+    if (_in.showThumbnail) {
+        g.thumb = QRect(padLeft, padY, thumbSize, thumbSize);
+        g.textLeft = padLeft + thumbSize + gap + 4; // the badges reach out a little
+    }
+    g.textWidth = qMax(40, right - g.textLeft);
+    // Room for the inline draft badge when there is no thumbnail to carry it.
+    const bool inlineDraft = !_in.showThumbnail && _state->hasDraft();
+    g.title = wrapTitle(titleText(), _titleFont(), g.textWidth - (inlineDraft ? 22 : 0), 2);
+    const int titleHeight = g.title.lineHeight * int(g.title.lines.size());
+    g.countHeight = QFontMetrics(_countFont()).lineSpacing();
+    const int textHeight = titleHeight + lineGap + g.countHeight;
+    const int content = _in.showThumbnail ? qMax(thumbSize, textHeight) : textHeight;
+    g.height = padY * 2 + content;
+    g.titleTop = padY + (content - textHeight) / 2;
+    g.countTop = g.titleTop + titleHeight + lineGap;
+    if (_in.showThumbnail)
+        g.thumb.moveTop(padY + (content - thumbSize) / 2);
+    g.remove.moveTop((g.height - removeSize) / 2);
+    g.spinner.moveTop((g.height - spinnerSize) / 2);
+    return g;
+}
+
+int TopicTile::heightForWidth(int width) const
+{
+    return _geometry(width).height;
+}
+
+QSize TopicTile::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 350;
+    return QSize(350, heightForWidth(w));
+}
+
+QSize TopicTile::minimumSizeHint() const
+{
+    return QSize(200, heightForWidth(qMax(width(), 200)));
+}
+
+void TopicTile::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _layoutChildren();
+    // The title may wrap differently at the new width.
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+void TopicTile::_layoutChildren()
+{
+    const Geometry g = _geometry(width());
+    _removeButton->setGeometry(g.remove);
+    _spinner->setGeometry(g.spinner);
+}
+
+void TopicTile::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        _removeButton->setIcon(Icons::icon(IconRole::Close, Colors::grey()));
+        _background = targetBackground();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TopicTile::_loadThumbnail()
+{
+    const QString url = _state->thumb();
+    if (url == _thumbUrl)
+        return;
+    _thumbUrl = url;
+    _thumbImage = QImage();
+    if (url.isEmpty() || !ImageLoader::isLoadableUrl(url))
+        return;
+    auto &loader = ImageLoader::shared();
+    if (auto hit = loader.cached(url, thumbDecodeWidth)) {
+        _thumbImage = *hit;
+        return;
+    }
+    const QString referer = BoardConfig::shared().webOrigin + QLatin1Char('/');
+    QPointer<TopicTile> self(this);
+    [](QPointer<TopicTile> self, QCoro::Task<QImage> task, QString url) -> QCoro::Task<> {
+        const QImage image = co_await std::move(task);
+        if (!self || self->_thumbUrl != url)
+            co_return;
+        self->_thumbImage = image;
+        self->update();
+    }(self, loader.load(url, thumbDecodeWidth, referer), url);
+}
+
+void TopicTile::_paintBadge(QPainter &p, QPoint center, int iconSize, QColor color, int role)
+{
+    const int d = iconSize + 8; // 4 points of padding around the icon
+    QRect circle(0, 0, d, d);
+    circle.moveCenter(center);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(circle);
+    const QPixmap icon = Icons::pixmap(IconRole(role), iconSize, Qt::white, p.device()->devicePixelRatioF());
+    QRect iconRect(0, 0, iconSize, iconSize);
+    iconRect.moveCenter(circle.center());
+    p.drawPixmap(iconRect, icon);
+}
+
+void TopicTile::_paintThumbnail(QPainter &p, const QRect &box)
+{
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(box), thumbRadius, thumbRadius);
+    p.save();
+    p.setClipPath(clip);
+    if (_thumbImage.isNull()) {
+        p.fillRect(box, Colors::grey6());
+        const QPixmap icon = Icons::pixmap(IconRole::Photo, 28, Colors::grey(), devicePixelRatioF());
+        QRect r(0, 0, 28, 28);
+        r.moveCenter(box.center());
+        p.drawPixmap(r, icon);
+    } else {
+        // Fill the square, cropping the longer side.
+        const QSizeF img = _thumbImage.size();
+        const qreal scale = qMax(box.width() / img.width(), box.height() / img.height());
+        const QSizeF shown(box.width() / scale, box.height() / scale);
+        const QRectF source(QPointF((img.width() - shown.width()) / 2, (img.height() - shown.height()) / 2), shown);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(box), _thumbImage, source);
+    }
+    p.restore();
+}
+
+void TopicTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Geometry g = _geometry(width());
+    const TopicTileDisplayData data = displayData();
+
+    if (_background.alpha() > 0)
+        p.fillRect(rect(), _background);
+    if (_hover) {
+        QColor tint = palette().color(QPalette::WindowText);
+        tint.setAlphaF(_pressed ? 0.14f : 0.08f);
+        p.fillRect(rect(), tint);
+    }
+    if (_state->isCached())
+        p.fillRect(QRect(0, 0, barWidth, height()), Colors::blue());
+
+    if (_in.showThumbnail) {
+        _paintThumbnail(p, g.thumb);
+        if (_state->isCached())
+            _paintBadge(p, g.thumb.topRight() + QPoint(-2, 2), 16, Colors::blue(), int(IconRole::Check));
+        if (_state->hasDraft())
+            _paintBadge(p, g.thumb.bottomRight() + QPoint(-2, -2), 14, Colors::orange(), int(IconRole::Pencil));
+    }
+
+    const QFont titleFont = _titleFont();
+    p.setFont(titleFont);
+    p.setPen(titleColor());
+    const QFontMetrics tfm(titleFont);
+    int y = g.titleTop;
+    for (const QString &line : g.title.lines) {
+        p.drawText(QRect(g.textLeft, y, g.textWidth, g.title.lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += g.title.lineHeight;
+    }
+    if (!_in.showThumbnail && _state->hasDraft()) {
+        const int lastWidth = tfm.horizontalAdvance(g.title.lines.constLast());
+        const QPoint c(g.textLeft + lastWidth + 4 + 9, y - g.title.lineHeight / 2);
+        _paintBadge(p, c, 10, Colors::orange(), int(IconRole::Pencil));
+    }
+
+    p.setFont(_countFont());
+    p.setPen(Colors::grey());
+    const QString count = QFontMetrics(_countFont()).elidedText(QStringLiteral("コメント: ") + data.countText,
+                                                                Qt::ElideRight, g.textWidth);
+    p.drawText(QRect(g.textLeft, g.countTop, g.textWidth, g.countHeight), Qt::AlignLeft | Qt::AlignVCenter, count);
+
+    // A hairline between rows, from where the text starts.
+    QColor sep = Colors::separator();
+    p.setPen(QPen(sep, 0.5));
+    const qreal bottom = height() - 0.25;
+    p.drawLine(QPointF(g.textLeft, bottom), QPointF(width(), bottom));
+}
+
+void TopicTile::enterEvent(QEnterEvent *event)
+{
+    _hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void TopicTile::leaveEvent(QEvent *event)
+{
+    _hover = false;
+    _pressed = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void TopicTile::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        // Only the new-tab action: no spinner, no polling.
+        if (auto action = _in.onTopicNewTabTap)
+            action(_state->topicId(), _state->title(), _state->commentCount(), _state->postedText());
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        _pressed = true;
+        update();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TopicTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !_pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    _pressed = false;
+    update();
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        logged(_handleTap(event->modifiers()), "[TopicTile tap]");
+}
+
+QCoro::Task<> TopicTile::_handleTap(Qt::KeyboardModifiers modifiers)
+{
+    QPointer<TopicTile> self(this);
+    const qint64 id = _state->topicId();
+    const QString title = _state->title();
+    const int count = _state->commentCount();
+    const QString posted = _state->postedText();
+    // Copies: an action may rebuild the list and take this tile with it.
+    const TopicOpenAction onTap = _in.onTopicTap;
+    const TopicOpenAction onNewTab = _in.onTopicNewTabTap;
+    const AfterPopAction afterPop = _in.onAfterPop;
+
+    _state->startOpeningIfUncached();
+    // Command is Qt's Control modifier on macOS, where Meta is the Control key.
+    const bool wantsNewTab = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    if (onNewTab && wantsNewTab) {
+        onNewTab(id, title, count, posted);
+    } else if (onTap) {
+        onTap(id, title, count, posted);
+    } else {
+        if (const FullPageOpener opener = fullPageOpener())
+            co_await opener(this, id, title, count, posted);
+        else
+            qCDebug(lumieTileUi) << "📄 [TopicTile] no topic view to open id=" << id;
+        if (self && afterPop) {
+            try {
+                co_await afterPop();
+            } catch (const std::exception &e) {
+                qCDebug(lumieTileUi) << "⚠️ [onAfterPop]" << e.what();
+            }
+        }
+    }
+    if (self)
+        co_await self->_state->refreshCacheState();
+}
+
+QCoro::Task<> TopicTile::_remove()
+{
+    QPointer<TopicTile> self(this);
+    const qint64 id = _state->topicId();
+    TopicTileController *controller = _in.controller;
+    if (const RemoveAction remove = _in.onRemove)
+        co_await remove(id);
+    if (!self)
+        co_return;
+    co_await _state->refreshCacheState();
+    if (self && controller)
+        co_await controller->refreshAll();
+}

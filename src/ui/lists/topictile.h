@@ -1,0 +1,112 @@
+#pragma once
+// The row that stands for one topic in every topic list: thumbnail with its
+// badges, title and count line, the look of a topic whose comments are
+// stored, a spinner while a clicked topic's comments arrive, and the remove
+// button. A plain click opens the topic; Command/Control-click and a middle
+// click open it in a new tab. Painted in one widget; only the remove button
+// and the spinner are children.
+#include "logic/topictileactions.h"
+#include "logic/topictiledata.h"
+#include "storage/notifiers.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AppSpinner;
+class QToolButton;
+class QVariantAnimation;
+class TopicTileController;
+class TopicTileState;
+
+class TopicTile : public QWidget {
+    Q_OBJECT
+public:
+    using RemoveAction = std::function<QCoro::Task<>(qint64 topicId)>;
+    using AfterPopAction = std::function<QCoro::Task<>()>;
+    // Opens the full-page topic view over `context` and completes when it is
+    // closed. Used when a tile has no onTopicTap; installed by the reading screens.
+    using FullPageOpener = std::function<QCoro::Task<>(QWidget *context, qint64 topicId, const QString &title,
+                                                       int commentCount, const QString &postedAt)>;
+    static void setFullPageOpener(FullPageOpener opener);
+
+    struct Inputs {
+        std::shared_ptr<Json> topic;
+        TopicTileController *controller = nullptr; // must outlive the tile
+        RemoveAction onRemove;
+        AfterPopAction onAfterPop;
+        bool showThumbnail = true;
+        TopicOpenAction onTopicTap;
+        TopicOpenAction onTopicNewTabTap;
+        bool alwaysShowRemove = false;
+    };
+
+    explicit TopicTile(Inputs inputs, QWidget *parent = nullptr);
+    ~TopicTile() override;
+
+    TopicTileState &state() const { return *_state; }
+    qint64 topicId() const;
+    // New topic map for the same row (the screen replaced its list).
+    void setTopic(std::shared_ptr<Json> topic);
+
+    // What the tile shows now; tests read these instead of pixels.
+    TopicTileDisplayData displayData() const;
+    QString titleText() const;
+    QString countLine() const; // "コメント: " + count text
+    bool titleIsBold() const;
+    QColor titleColor() const;
+    QColor targetBackground() const;
+    bool showsThumbnail() const { return _in.showThumbnail; }
+    bool hasThumbnailImage() const { return !_thumbImage.isNull(); }
+    QToolButton *removeButton() const { return _removeButton; }
+    AppSpinner *openingSpinner() const { return _spinner; }
+
+    static constexpr int thumbSize = 60;
+    static constexpr int thumbRadius = 6;
+    static constexpr int thumbDecodeWidth = 120;
+    static constexpr int barWidth = 4;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Geometry;
+    Geometry _geometry(int width) const;
+    void _onStateChanged();
+    void _layoutChildren();
+    void _loadThumbnail();
+    QCoro::Task<> _handleTap(Qt::KeyboardModifiers modifiers);
+    QCoro::Task<> _remove();
+    QFont _titleFont() const;
+    QFont _countFont() const;
+    void _paintThumbnail(QPainter &p, const QRect &box);
+    static void _paintBadge(QPainter &p, QPoint center, int iconSize, QColor color, int role);
+
+    Inputs _in;
+    TopicTileState *_state;
+    QToolButton *_removeButton;
+    AppSpinner *_spinner;
+    QVariantAnimation *_backgroundAnimation;
+    QColor _background;
+    bool _hover = false;
+    bool _pressed = false;
+    QString _thumbUrl;
+    QImage _thumbImage;
+    Observable::Subscription _settingsSubscription;
+};
