@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QShortcut>
 
 class TestKitSheets : public QObject {
@@ -19,6 +20,7 @@ class TestKitSheets : public QObject {
 
 private slots:
     void actionSheetClosesBeforeItsActionRuns();
+    void longActionSheetScrollsInsideTheWindow();
     void actionSheetClosesWithoutActing_data();
     void actionSheetClosesWithoutActing();
     void plainKeysGoToTheSheetNotTheWindowShortcuts();
@@ -56,6 +58,36 @@ void TestKitSheets::actionSheetClosesBeforeItsActionRuns()
     QVERIFY(!ranWhileOpen);
     QVERIFY(!w.stack->canGoBack());
     QTRY_VERIFY(!sheet);
+}
+
+void TestKitSheets::longActionSheetScrollsInsideTheWindow()
+{
+    KitWindow w(QSize(600, 400));
+    QVERIFY(w.ready());
+    auto *sheet = new ActionSheet(QStringLiteral("ラベルを選択してクリップ"));
+    QString chosen;
+    for (int i = 1; i <= 30; ++i) {
+        const QString name = QStringLiteral("ラベル%1").arg(i);
+        sheet->addAction(name, [&chosen, name] { chosen = name; });
+    }
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(w.root);
+    QPushButton *cancel = visibleButton(&w.window, QStringLiteral("キャンセル"));
+    QVERIFY(cancel);
+    const QRect cancelRect(cancel->mapTo(&w.window, QPoint(0, 0)), cancel->size());
+    QVERIFY(w.window.rect().contains(cancelRect));
+
+    QPushButton *last = visibleButton(&w.window, QStringLiteral("ラベル30"));
+    QVERIFY(last);
+    // The reader scrolls to it; then it is whole and clickable inside the window.
+    if (auto *scroll = sheet->findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(last);
+    const QRect lastRect(last->mapTo(&w.window, QPoint(0, 0)), last->size());
+    QVERIFY(w.window.rect().contains(lastRect));
+    QVERIFY(last->visibleRegion().contains(last->rect().center()));
+    QCOMPARE(last->height(), 44);
+    clickOn(last);
+    QCOMPARE(chosen, QStringLiteral("ラベル30"));
 }
 
 void TestKitSheets::actionSheetClosesWithoutActing_data()

@@ -5,6 +5,7 @@
 #include "ui/kit/kitstyle.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,6 +21,21 @@ QLabel *headerLabel(const QString &text, int size, QFont::Weight weight, QWidget
     label->setPalette(pal);
     return label;
 }
+
+// Asks for all of its content's height; the sheet decides how much it gets.
+class ActionScroll : public QScrollArea {
+public:
+    explicit ActionScroll(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return QSize(0, 44); }
+};
 
 } // namespace
 
@@ -49,6 +65,14 @@ ActionSheet::ActionSheet(const QString &title, const QString &message, QWidget *
             headerLayout->addWidget(headerLabel(message, 13, QFont::Normal, header));
         _groupLayout->addWidget(header);
     }
+    auto *scroll = new ActionScroll(group);
+    _actions = new QWidget(scroll);
+    _actions->setAutoFillBackground(false);
+    _actionsLayout = new QVBoxLayout(_actions);
+    _actionsLayout->setContentsMargins(0, 0, 0, 0);
+    _actionsLayout->setSpacing(0);
+    scroll->setWidget(_actions);
+    _groupLayout->addWidget(scroll);
     setPanel(container);
 }
 
@@ -68,10 +92,10 @@ QPushButton *ActionSheet::_makeButton(const QString &text, ActionStyle style, st
 QPushButton *ActionSheet::addAction(const QString &text, std::function<void()> run, ActionStyle style)
 {
     if (_hasHeader || _actionCount > 0)
-        _groupLayout->addWidget(new KitSeparator(Qt::Horizontal, _group));
+        _actionsLayout->addWidget(new KitSeparator(Qt::Horizontal, _actions));
     auto *button = _makeButton(text, style, std::move(run));
-    button->setParent(_group);
-    _groupLayout->addWidget(button);
+    button->setParent(_actions);
+    _actionsLayout->addWidget(button);
     ++_actionCount;
     return button;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 class ActionSheet : public ModalPage {
@@ -32,6 +33,8 @@ private:
 
     QWidget *_group = nullptr;
     QVBoxLayout *_groupLayout = nullptr;
+    QWidget *_actions = nullptr; // scrolls when the window is too short for all of them
+    QVBoxLayout *_actionsLayout = nullptr;
     QWidget *_cancelCard = nullptr;
     QVBoxLayout *_cancelLayout = nullptr;
     bool _hasHeader = false;
