@@ -121,6 +121,19 @@ private slots:
                  QVariant(QStringLiteral("texttext")));
     }
 
+    void corruptListColumnFailsTheReadAndNothingElse()
+    {
+        AppDatabase db(_path);
+        db.upsertComments({pageRow(1, 1, QStringLiteral("a"), 0, std::nullopt),
+                           pageRow(1, 2, QStringLiteral("b"), 0, std::nullopt)});
+        rawColumn(_path, QStringLiteral("UPDATE comments SET anchors = '[1,\"x\"]' WHERE number = 1"));
+        QVERIFY_THROWS_EXCEPTION(FormatError, db.getCommentsForTopic(1));
+        QVERIFY_THROWS_EXCEPTION(FormatError, db.getComment(1, 1));
+        // The failed read holds no lock: another connection can still write.
+        rawColumn(_path, QStringLiteral("UPDATE comments SET anchors = '[]' WHERE number = 1"));
+        QCOMPARE(db.getCommentsForTopic(1).size(), 2);
+    }
+
     void labelGetsItsCreationTimeFromTheDatabase()
     {
         AppDatabase db(_path);
