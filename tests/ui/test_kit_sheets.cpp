@@ -96,6 +96,7 @@ void TestKitSheets::actionSheetClosesWithoutActing_data()
     QTest::newRow("cancel button") << QStringLiteral("cancel");
     QTest::newRow("backdrop click") << QStringLiteral("backdrop");
     QTest::newRow("escape key") << QStringLiteral("escape");
+    QTest::newRow("back command of the stack") << QStringLiteral("pop");
 }
 
 void TestKitSheets::actionSheetClosesWithoutActing()
@@ -113,6 +114,8 @@ void TestKitSheets::actionSheetClosesWithoutActing()
         clickOn(visibleButton(&w.window, QStringLiteral("キャンセル")));
     else if (how == QLatin1String("backdrop"))
         clickWindowAt(w.window, QPoint(400, 20));
+    else if (how == QLatin1String("pop"))
+        w.stack->pop();
     else
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
     QCOMPARE(closed.count(), 1);

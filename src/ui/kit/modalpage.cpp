@@ -25,6 +25,13 @@ void ModalPage::present(QWidget *context)
     aboutToPresent();
     _stack = NavigationStack::rootOf(context);
     if (_stack) {
+        // Closed by the stack itself (a back command): still a close.
+        connect(_stack, &NavigationStack::popped, this, [this](QWidget *page) {
+            if (page == this && !_dismissed) {
+                _dismissed = true;
+                emit dismissed();
+            }
+        });
         _stack->present(this);
     } else {
         _window = context->window();
