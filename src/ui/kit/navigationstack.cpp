@@ -307,7 +307,7 @@ void NavigationStack::_finish(const std::shared_ptr<Waiter> &waiter, const QVari
         return;
     waiter->done = true;
     waiter->result = result;
-    if (auto handle = waiter->handle) {
+    if (auto handle = waiter->handle; handle && qApp) {
         // Resumed from the event loop, so the caller never runs inside our
         // own bookkeeping (or our destructor).
         QMetaObject::invokeMethod(
