@@ -4,6 +4,7 @@
 #include "ui/kit/apptoast.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/bottomsheet.h"
+#include "ui/kit/colors.h"
 #include "ui/kit/popoverpage.h"
 #include "ui/kit/toastview.h"
 
@@ -338,13 +339,13 @@ void TestKitSheets::rendersToastSheetAndSpinner()
     const QString path = qEnvironmentVariable("LUMIE_KIT_SCREENSHOT");
     if (!path.isEmpty())
         shot.save(path);
-    // The toast box is dark over the dimmed page; the sheet's cards are light.
+    // The toast box is dark over the dimmed page; the sheet's cards have the page colour.
     const QPoint inToast = view->mapTo(&w.window, QPoint(4, view->height() / 2));
     QVERIFY(shot.pixelColor(inToast * shot.devicePixelRatio()).lightness() < 90);
     QPushButton *reply = visibleButton(&w.window, QStringLiteral("このコメントに返信"));
     QVERIFY(reply);
     const QPoint inSheet = reply->mapTo(&w.window, QPoint(6, 6));
-    QVERIFY(shot.pixelColor(inSheet * shot.devicePixelRatio()).lightness() > 200);
+    QCOMPARE(shot.pixelColor(inSheet * shot.devicePixelRatio()), Colors::background());
 }
 
 QTEST_MAIN(TestKitSheets)

@@ -67,11 +67,11 @@ ActionSheet::ActionSheet(const QString &title, const QString &message, QWidget *
     }
     auto *scroll = new ActionScroll(group);
     _actions = new QWidget(scroll);
-    _actions->setAutoFillBackground(false);
     _actionsLayout = new QVBoxLayout(_actions);
     _actionsLayout->setContentsMargins(0, 0, 0, 0);
     _actionsLayout->setSpacing(0);
     scroll->setWidget(_actions);
+    _actions->setAutoFillBackground(false); // setWidget() turned it on; the card paints the fill
     _groupLayout->addWidget(scroll);
     setPanel(container);
 }
