@@ -13,6 +13,7 @@ list(APPEND UI_SOURCES
   kit/bottomsheet.h kit/bottomsheet.cpp
   kit/popoverpage.h kit/popoverpage.cpp
   kit/toastview.h kit/toastview.cpp
+  kit/noticebar.h kit/noticebar.cpp
   kit/apptoast.h kit/apptoast.cpp
   kit/appspinner.h kit/appspinner.cpp
 )

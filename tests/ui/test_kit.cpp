@@ -4,6 +4,7 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigationbar.h"
+#include "ui/kit/noticebar.h"
 #include "ui/kit/toastview.h"
 
 #include <QApplication>
@@ -54,6 +55,8 @@ private slots:
     void repeatOfLastWaitingMessageIsDropped();
     void clickRunsActionAndHidesWithoutShorteningTheWait();
     void toastSitsAboveOpenPagesAndLeavesClicksAround();
+
+    void noticeBarIsReplacedAndActsOnce();
 
     void colorsFollowThePaletteAppearance();
     void everyIconRoleDrawsInTheGivenColor();
@@ -359,6 +362,39 @@ void TestKit::toastSitsAboveOpenPagesAndLeavesClicksAround()
     QVERIFY(longBox.height() > 60);
     emit gate.opened();
     QTRY_VERIFY(longTask.isReady());
+}
+
+static int visibleNoticeBars(QWidget &host)
+{
+    int n = 0;
+    for (auto *bar : host.findChildren<NoticeBar *>())
+        n += bar->isVisible() ? 1 : 0;
+    return n;
+}
+
+void TestKit::noticeBarIsReplacedAndActsOnce()
+{
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    int back = 0;
+    NoticeBar::show(&host, QStringLiteral("移動しました"), QStringLiteral("元の位置に戻る"), [&] { back += 1; });
+    NoticeBar *second =
+        NoticeBar::show(&host, QStringLiteral("移動しました"), QStringLiteral("元の位置に戻る"), [&] { back += 10; });
+    QCOMPARE(visibleNoticeBars(host), 1);
+    QCOMPARE(NoticeBar::current(&host), second);
+    QCOMPARE(second->geometry().bottom() + 1, 400 - NoticeBar::margin);
+
+    clickOn(second->actionButton());
+    QCOMPARE(back, 10); // only the newest notice's action, once
+    QCOMPARE(visibleNoticeBars(host), 0);
+
+    NoticeBar *third = NoticeBar::show(&host, QStringLiteral("移動しました"), QStringLiteral("元の位置に戻る"), [&] { back += 100; });
+    clickOn(third->closeButton());
+    QCOMPARE(back, 10);
+    QCOMPARE(visibleNoticeBars(host), 0);
+    QVERIFY(!NoticeBar::current(&host));
 }
 
 void TestKit::colorsFollowThePaletteAppearance()
