@@ -4,6 +4,7 @@
 #include "core/errors.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -82,10 +83,18 @@ const char *const createAnnotationItems =
 
 QAtomicInteger<int> connectionCounter;
 
+// Never destroyed: at exit Qt's registry of connections may already be gone,
+// and closing a connection then crashes. The post routine closes the shared
+// instance while the application object still exists.
 std::shared_ptr<AppDatabase> &sharedSlot()
 {
-    static std::shared_ptr<AppDatabase> slot;
-    return slot;
+    static auto *slot = new std::shared_ptr<AppDatabase>();
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered && QCoreApplication::instance()) {
+        qAddPostRoutine([] { sharedSlot().reset(); });
+        cleanupRegistered = true;
+    }
+    return *slot;
 }
 
 } // namespace

@@ -318,10 +318,23 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumie"));
+    // The shared handle is made first, before Qt's own registry of
+    // connections, as in the application; see the end of main.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    AppDatabase::shared();
+
     TestDatabase test;
     const int file = QTest::qExec(&test, argc, argv);
     const int rows = runRowTests(argc, argv);
     const int functions = runStorageApiTests(argc, argv);
+
+    // The process must also end cleanly with the shared database still open
+    // at the standard location (a crash at exit fails the test run).
+    AppDatabase::setShared(nullptr);
+    AppDatabase::shared().getClipLabels();
+    if (!QFile::exists(dataHome.filePath(QStringLiteral("lumie/app_db.sqlite"))))
+        return 1;
     return file || rows || functions ? 1 : 0;
 }
 
