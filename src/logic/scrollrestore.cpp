@@ -1,0 +1,57 @@
+#include "logic/scrollrestore.h"
+
+#include "logic/topicpages.h"
+
+#include <QCoroTimer>
+
+#include <chrono>
+
+ScrollRestore::Decision ScrollRestore::begin(std::optional<int> targetNo, bool controllerLoading, int savedCommentNo)
+{
+    if (_done && !targetNo)
+        return Decision::skip;
+    if (controllerLoading || _restoring)
+        return Decision::skip;
+    const int target = targetNo.value_or(savedCommentNo);
+    if (target <= 0) {
+        _done = true;
+        return Decision::nothing;
+    }
+    _target = target;
+    _restoring = true;
+    return Decision::run;
+}
+
+int ScrollRestore::showTargetAt(int displayedIndex)
+{
+    _page = topic_pages::pageOfIndex(displayedIndex);
+    _boost = true;
+    return *_page;
+}
+
+bool ScrollRestore::nextAttempt()
+{
+    if (_attempts >= _timings.maxSeekAttempts)
+        return false;
+    ++_attempts;
+    return true;
+}
+
+void ScrollRestore::finish()
+{
+    _restoring = false;
+    _boost = false;
+    _page.reset();
+}
+
+QCoro::Task<bool> ScrollRestore::waitUntil(std::function<bool()> ready, std::function<bool()> alive, Timings timings)
+{
+    for (int i = 0; i < timings.maxPolls; ++i) {
+        if (ready())
+            co_return true;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(timings.pollMs));
+        if (alive && !alive())
+            co_return false;
+    }
+    co_return ready();
+}

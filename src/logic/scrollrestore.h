@@ -1,0 +1,81 @@
+#pragma once
+// The decisions of returning to a comment (the saved reading position, a
+// jump, the first comment kept in sight after a filter change). The view
+// drives it: it asks whether to start, makes sure the comment is held, shows
+// its page, waits for the layout, then seeks with a bounded number of
+// attempts; this class says what each step decides and keeps the flags that
+// stop position saving and the automatic load-more while it runs.
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+struct ScrollRestoreTimings {
+    int pollMs = 16;          // one poll while waiting for a layout
+    int maxPolls = 30;        // polls per wait
+    int settleMs = 50;        // pause after the target page is shown
+    int maxSeekAttempts = 60; // alignment attempts before a seek gives up
+};
+
+class ScrollRestore {
+public:
+    using Timings = ScrollRestoreTimings;
+
+    enum class Decision {
+        skip,    // already done without a new target, loading, or another restore runs
+        nothing, // no position to return to; the restore counts as done
+        run,     // restoring now: continue with target()
+    };
+
+    explicit ScrollRestore(Timings timings = {}) : _timings(timings) {}
+
+    // Step one. `targetNo` is an explicit comment (a jump); without one the
+    // saved position is the target.
+    Decision begin(std::optional<int> targetNo, bool controllerLoading, int savedCommentNo);
+    int target() const { return _target; }
+
+    // The target sits at this index of the displayed list: the page to show,
+    // which from now on is built far ahead.
+    int showTargetAt(int displayedIndex);
+
+    // Seeking: call startSeek, then nextAttempt before every try; it answers
+    // false when the attempts are used up.
+    void startSeek() { _attempts = 0; }
+    bool nextAttempt();
+    int attempts() const { return _attempts; }
+    void seekSucceeded() { _done = true; }
+    // After a failed seek without a filter, another attempt without a target
+    // runs after the next frame.
+    static bool retriesAfterFailedSeek(bool filterAll) { return filterAll; }
+
+    // Last step, also after an error: the flags drop and the current page's
+    // measurer is asked for a measuring pass.
+    void finish();
+
+    // After every change the controller announces: try again (after the next
+    // frame) to reach the saved position, unless the view was opened on a
+    // given comment, the position was reached, or the controller still loads.
+    bool wantsAttemptAfterChange(bool hasInitialCommentNo, bool controllerLoading) const
+    {
+        return !hasInitialCommentNo && !_done && !controllerLoading;
+    }
+
+    bool restoring() const { return _restoring; }
+    bool done() const { return _done; }
+    std::optional<int> restorePage() const { return _page; }
+    bool boostRestorePage() const { return _boost; }
+    const Timings &timings() const { return _timings; }
+
+    // Polls `ready` every pollMs, at most maxPolls times; true once it holds.
+    // `alive` is asked after every pause: false ends the wait with false.
+    static QCoro::Task<bool> waitUntil(std::function<bool()> ready, std::function<bool()> alive, Timings timings);
+
+private:
+    Timings _timings;
+    bool _restoring = false;
+    bool _done = false;
+    int _target = 0;
+    std::optional<int> _page;
+    bool _boost = false;
+    int _attempts = 0;
+};

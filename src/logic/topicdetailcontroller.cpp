@@ -1,0 +1,372 @@
+#include "logic/topicdetailcontroller.h"
+
+#include "board/apiservice.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "storage/cacheservice.h"
+#include "storage/preferences.h"
+#include "storage/storageapi.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+Q_LOGGING_CATEGORY(lumieTopicLog, "lumie.topic")
+
+namespace {
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *lumie = dynamic_cast<const LumieError *>(&e))
+        return lumie->display();
+    return QString::fromUtf8(e.what());
+}
+
+QList<Comment> commentsFrom(const Json *list)
+{
+    QList<Comment> out;
+    if (!list || !list->is_array())
+        return out;
+    out.reserve(qsizetype(list->size()));
+    for (const Json &element : *list)
+        out.append(Comment::fromJson(element));
+    return out;
+}
+
+} // namespace
+
+TopicDetailController::TopicDetailController(qint64 topicId, QString title, int commentCount, QString postedAt,
+                                             bool rememberPosition, Options options)
+    : _topicId(topicId), _title(std::move(title)), _commentCount(commentCount), _postedAt(std::move(postedAt)),
+      _options(std::move(options)),
+      _position(
+          topicId, rememberPosition,
+          [this](int index) -> std::optional<int> {
+              if (_comments.isEmpty())
+                  return std::nullopt;
+              return _comments.at(std::clamp<qsizetype>(index, 0, _comments.size() - 1)).no;
+          },
+          _options.clock, _options.position)
+{
+}
+
+std::shared_ptr<TopicDetailController> TopicDetailController::create(qint64 topicId, const QString &title,
+                                                                     int commentCount, const QString &postedAt,
+                                                                     bool rememberPosition, Options options)
+{
+    return std::make_shared<TopicDetailController>(topicId, title, commentCount, postedAt, rememberPosition,
+                                                   std::move(options));
+}
+
+TopicDetailController::~TopicDetailController() = default;
+
+QDateTime TopicDetailController::_now() const
+{
+    return _options.clock ? _options.clock() : QDateTime::currentDateTime();
+}
+
+void TopicDetailController::_notify()
+{
+    if (!_disposed)
+        notifyListeners();
+}
+
+QCoro::Task<> TopicDetailController::init()
+{
+    const auto keep = weak_from_this().lock();
+    checkDraft();
+    _loadSavedScroll();
+
+    _clippedLabelIds.clear();
+    for (const Json &clip : api_service::getClippedComments()) {
+        if (json::optInt(clip, "topicId") != _topicId)
+            continue;
+        const std::optional<qint64> no = json::optInt(clip, "no");
+        if (no)
+            _clippedLabelIds.insert(int(*no), json::optInt(clip, "labelId").value_or(0));
+    }
+    _myCommentLabelId = api_service::getOrCreateMyCommentLabel();
+    api_service::addWatchedTopic(_topicId, _title, _commentCount, _postedAt);
+
+    const QList<Json> stored = api_service::getCommentsFromDb(_topicId);
+    if (stored.isEmpty()) {
+        co_await fetchFirstPage();
+        co_return;
+    }
+    QList<Comment> comments;
+    comments.reserve(stored.size());
+    for (const Json &row : stored)
+        comments.append(Comment::fromJson(row));
+    comments.append(_readLocalComments());
+    _comments = std::move(comments);
+    _total = int(stored.size());
+    _rebuildIndex();
+    _freezeSaving();
+    _isLoading = false;
+    _notify();
+}
+
+QCoro::Task<> TopicDetailController::fetchFirstPage()
+{
+    const auto keep = weak_from_this().lock();
+    try {
+        const bool old = _isOld();
+        const Json page = co_await api_service::fetchCommentsWithPagination(_topicId, kPageLimit, 0, old);
+        QList<Comment> received = commentsFrom(json::member(page, "comments"));
+        const int total = firstPageTotal(int(received.size()), json::optInt(page, "total"), _commentCount);
+        received.append(_readLocalComments());
+        _comments = std::move(received);
+        _total = total;
+        _rebuildIndex();
+        _freezeSaving();
+        _isLoading = false;
+        _notify();
+        _recordTotal();
+    } catch (const std::exception &e) {
+        _isLoading = false;
+        _notify();
+        qCDebug(lumieTopicLog).noquote() << QStringLiteral("API Error: ") + errorText(e);
+    }
+}
+
+QCoro::Task<int> TopicDetailController::fetchDelta()
+{
+    const auto keep = weak_from_this().lock();
+    if (_isFetchingDelta)
+        co_return 0;
+    const QDateTime now = _now();
+    if (_lastDeltaAt && _lastDeltaAt->msecsTo(now) < _options.deltaThrottleMs)
+        co_return 0;
+    _lastDeltaAt = now;
+    _isFetchingDelta = true;
+    _notify();
+
+    int added = 0;
+    std::exception_ptr failure;
+    try {
+        const int start = _maxRemoteNo < 1 ? lastRemoteNo() : _maxRemoteNo;
+        const bool old = _isOld();
+        const Json page = co_await api_service::fetchCommentsWithPagination(_topicId, kPageLimit, start, old);
+        const int reported = int(json::optInt(page, "total").value_or(0));
+        const Json *list = json::member(page, "comments");
+        QList<Comment> collected;
+        QSet<int> collectedNos;
+        if (list && list->is_array()) {
+            for (const Json &element : *list) {
+                const std::optional<qint64> no = json::optInt(element, "no");
+                if (!no || *no < 1 || _indexByNo.contains(int(*no)) || collectedNos.contains(int(*no)))
+                    continue;
+                collected.append(Comment::fromJson(element));
+                collectedNos.insert(int(*no));
+            }
+        }
+        if (!collected.isEmpty()) {
+            int highest = _maxRemoteNo;
+            for (const Comment &c : std::as_const(collected))
+                highest = std::max(highest, c.no);
+            _comments.append(collected);
+            _rebuildIndex();
+            _maxRemoteNo = std::max(_maxRemoteNo, highest);
+            if (reported > 0)
+                _total = reported;
+            _freezeSaving();
+            added = int(collected.size());
+        } else if (reported > 0 && reported != _total) {
+            _total = reported;
+        }
+        _notify();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _isFetchingDelta = false;
+    _notify();
+    _recordTotal();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return added;
+}
+
+QCoro::Task<> TopicDetailController::hardReload()
+{
+    const auto keep = weak_from_this().lock();
+    if (_isLoading || _isFetchingDelta)
+        co_return;
+    _isLoading = true;
+    _notify();
+    try {
+        _comments.clear();
+        _indexByNo.clear();
+        _total = 0;
+        _maxRemoteNo = 0;
+        _position.forget();
+        CacheService::saveList(CacheService::commentsKey(_topicId), Json::array());
+        const bool old = _isOld();
+        const Json page = co_await api_service::fetchCommentsWithPagination(_topicId, kPageLimit, 0, old);
+        QList<Comment> received = commentsFrom(json::member(page, "comments"));
+        _total = int(json::optInt(page, "total").value_or(received.size()));
+        _comments = std::move(received);
+        _rebuildIndex();
+        _recordTotal();
+        _freezeSaving();
+    } catch (const std::exception &e) {
+        qCDebug(lumieTopicLog).noquote() << QStringLiteral("Hard Reload Error: ") + errorText(e);
+    }
+    _isLoading = false;
+    _notify();
+}
+
+QCoro::Task<> TopicDetailController::ensureContainsNo(int no)
+{
+    const auto keep = weak_from_this().lock();
+    if (_containsAnywhere(no))
+        co_return;
+    for (int i = 0; i < kEnsureMaxDeltas; ++i) {
+        const int added = co_await fetchDelta();
+        if (added == 0 || _containsAnywhere(no))
+            break;
+    }
+    _notify();
+}
+
+bool TopicDetailController::_containsAnywhere(int no) const
+{
+    if (_indexByNo.contains(no))
+        return true;
+    for (const Comment &c : _comments)
+        if (c.no == no)
+            return true;
+    return false;
+}
+
+std::optional<Comment> TopicDetailController::getCommentByNo(int no) const
+{
+    for (const Comment &c : _comments)
+        if (c.no == no)
+            return c;
+    return std::nullopt;
+}
+
+CommentUserStatus TopicDetailController::getUserStatus(int no) const
+{
+    const auto it = _clippedLabelIds.constFind(no);
+    if (it == _clippedLabelIds.constEnd())
+        return CommentUserStatus::none;
+    if (_myCommentLabelId && *it == *_myCommentLabelId)
+        return CommentUserStatus::myComment;
+    return CommentUserStatus::clipped;
+}
+
+void TopicDetailController::toggleClip(const Comment &comment, qint64 labelId)
+{
+    if (_clippedLabelIds.contains(comment.no)) {
+        api_service::removeClippedComment(_topicId, comment.no);
+        _clippedLabelIds.remove(comment.no);
+    } else {
+        api_service::addClippedComment(_topicId, _title, comment, labelId);
+        _clippedLabelIds.insert(comment.no, labelId);
+    }
+    clipsUpdateNotifier().raise();
+    _notify();
+}
+
+void TopicDetailController::checkDraft()
+{
+    const bool has = CacheService::hasDraft(_topicId);
+    if (has == _hasDraft)
+        return;
+    _hasDraft = has;
+    _notify();
+}
+
+void TopicDetailController::updateMetadata(int commentCount, const QString &postedAt, const QString &title)
+{
+    _commentCount = commentCount;
+    _postedAt = postedAt;
+    _title = title;
+    api_service::addWatchedTopic(_topicId, _title, _commentCount, _postedAt);
+}
+
+int TopicDetailController::lastRemoteNo() const
+{
+    int highest = 0;
+    for (const Comment &c : _comments)
+        if (!c.isLocal)
+            highest = std::max(highest, c.no);
+    return highest;
+}
+
+QString TopicDetailController::keyForCommentNo(int no)
+{
+    auto it = _keysByNo.find(no);
+    if (it == _keysByNo.end())
+        it = _keysByNo.insert(no, QStringLiteral("comment_") + QString::number(no));
+    return *it;
+}
+
+void TopicDetailController::dispose()
+{
+    _disposed = true;
+    _position.flush();
+    _position.cancel();
+}
+
+QList<Comment> TopicDetailController::_readLocalComments() const
+{
+    QList<Comment> out;
+    const QStringList entries = Preferences::shared().getTextList(PrefKeys::localComments(_topicId)).value_or(QStringList());
+    for (const QString &entry : entries) {
+        try {
+            Json object = json::parse(entry);
+            if (!object.is_object())
+                continue;
+            object["isLocal"] = true;
+            out.append(Comment::fromJson(object));
+        } catch (const std::exception &) {
+            // An entry that does not decode is left out; the others still show.
+        }
+    }
+    return out;
+}
+
+void TopicDetailController::_rebuildIndex()
+{
+    _indexByNo.clear();
+    _indexByNo.reserve(_comments.size());
+    for (qsizetype i = 0; i < _comments.size(); ++i) {
+        const int no = _comments.at(i).no;
+        if (no >= 1)
+            _indexByNo.insert(no, int(i));
+    }
+    _maxRemoteNo = lastRemoteNo();
+}
+
+void TopicDetailController::_recordTotal()
+{
+    Json topics = Json::array();
+    Json entry = Json::object();
+    entry["id"] = _topicId;
+    entry["comments"] = _total;
+    topics.push_back(std::move(entry));
+    api_service::updateWatchedTopicsComments(topics);
+}
+
+bool TopicDetailController::isOldPostedAt(const QString &postedAt, const QDateTime &now)
+{
+    static const QRegularExpression datePattern(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})"));
+    const QRegularExpressionMatch m = datePattern.match(postedAt);
+    if (!m.hasMatch())
+        return false;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return false;
+    const QDateTime midnight(date, QTime(0, 0));
+    const qint64 days = midnight.msecsTo(now) / (24LL * 60 * 60 * 1000);
+    return days > kOldTopicDays;
+}
+
+int TopicDetailController::firstPageTotal(int received, std::optional<qint64> reported, int commentCount)
+{
+    int total = reported ? int(*reported) : received;
+    if (received >= total && commentCount > total)
+        total = commentCount;
+    return total;
+}

@@ -1,0 +1,140 @@
+#pragma once
+// Everything one open topic needs in memory: its comments in board order
+// (remote ones by number, then the local ones), an index by number, the
+// board's total, which comments are clipped, whether a draft exists and the
+// saved reading position. Comments come from the database when the topic
+// was read before, else as a first page from the board; newer ones as
+// deltas after the highest number held; on request as a hard reload.
+//
+// Observable: the view redraws on every notification; after dispose nothing
+// is announced any more. Tasks that are still running may complete and
+// change state: own the controller through a shared_ptr (create()) so they
+// keep it alive until they end.
+#include "core/records.h"
+#include "logic/readingposition.h"
+#include "storage/notifiers.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct TopicDetailOptions {
+    ReadingPosition::Clock clock;   // "now"; the system clock when empty
+    int deltaThrottleMs = 1000;     // counted from the start of the previous delta
+    ReadingPositionTimings position;
+};
+
+class TopicDetailController : public Observable, public std::enable_shared_from_this<TopicDetailController> {
+public:
+    using Options = TopicDetailOptions;
+    static constexpr int kPageLimit = 500;
+    static constexpr int kEnsureMaxDeltas = 8;
+    static constexpr int kOldTopicDays = 30;
+
+    TopicDetailController(qint64 topicId, QString title, int commentCount, QString postedAt, bool rememberPosition,
+                          Options options = {});
+    static std::shared_ptr<TopicDetailController> create(qint64 topicId, const QString &title, int commentCount,
+                                                         const QString &postedAt, bool rememberPosition,
+                                                         Options options = {});
+    ~TopicDetailController() override;
+
+    // Draft, saved position, clips, the my-comment label, the history entry,
+    // then the stored comments (no request) or a first page. Failures of the
+    // local steps reach the caller with isLoading still set.
+    QCoro::Task<> init();
+    // Board failures are logged ("API Error: ...") and end the loading.
+    QCoro::Task<> fetchFirstPage();
+    // Comments after the highest number held; the number added. Board
+    // failures reach the caller after the flags are reset.
+    QCoro::Task<int> fetchDelta();
+    // Forgets comments and reading position, loads the first page again.
+    QCoro::Task<> hardReload();
+    // Deltas (at most 8) until a comment with that number is held.
+    QCoro::Task<> ensureContainsNo(int no);
+
+    std::optional<Comment> getCommentByNo(int no) const;
+    CommentUserStatus getUserStatus(int no) const;
+    bool isClipped(int no) const { return _clippedLabelIds.contains(no); }
+    // Clips or unclips; labelId is ignored when unclipping.
+    void toggleClip(const Comment &comment, qint64 labelId = 0);
+    void checkDraft();
+    // New opener data; records the topic as viewed again. No notification.
+    void updateMetadata(int commentCount, const QString &postedAt, const QString &title);
+    int lastRemoteNo() const;
+    // Stable per number for the controller's life: "comment_<no>".
+    QString keyForCommentNo(int no);
+
+    // Reading position.
+    void _loadSavedScroll() { _position.load(); }
+    void saveScrollByIndexAndFraction(int index, double fraction) { _position.schedule(index, fraction); }
+    void flushPendingScrollSave() { _position.flush(); }
+    void clearScrollFractionOnly() { _position.clearFractionOnly(); }
+    void _freezeSaving() { _position.freeze(); }
+    bool _savingFrozen() const { return _position.frozen(); }
+    static QString _kScrollFrac(qint64 topicId) { return ReadingPosition::_kScrollFrac(topicId); }
+    int savedCommentNo() const { return _position.savedCommentNo(); }
+    double savedLocalFraction() const { return _position.savedLocalFraction(); }
+    const ReadingPosition &readingPosition() const { return _position; }
+
+    // Flushes a pending position, then goes quiet.
+    void dispose();
+    bool isDisposed() const { return _disposed; }
+
+    // Read-only state.
+    qint64 topicId() const { return _topicId; }
+    QString title() const { return _title; }
+    int commentCount() const { return _commentCount; }
+    QString postedAt() const { return _postedAt; }
+    bool rememberPosition() const { return _position.rememberPosition(); }
+    const QList<Comment> &comments() const { return _comments; }
+    const QHash<int, int> &indexByNo() const { return _indexByNo; }
+    bool holdsNo(int no) const { return _indexByNo.contains(no); }
+    int maxRemoteNo() const { return _maxRemoteNo; }
+    int total() const { return _total; }
+    bool isLoading() const { return _isLoading; }
+    bool isFetchingDelta() const { return _isFetchingDelta; }
+    bool hasDraft() const { return _hasDraft; }
+    std::optional<qint64> myCommentLabelId() const { return _myCommentLabelId; }
+    const QHash<int, qint64> &clippedLabelIds() const { return _clippedLabelIds; }
+
+    // A topic is old when postedAt starts with a year/month/day date whose
+    // local midnight lies more than 30 whole days before now.
+    static bool isOldPostedAt(const QString &postedAt, const QDateTime &now);
+    bool _isOld() const { return isOldPostedAt(_postedAt, _now()); }
+    // The first page's total: the board's, or the number received without
+    // one; raised to the opener's count when everything was received.
+    static int firstPageTotal(int received, std::optional<qint64> reported, int commentCount);
+
+private:
+    void _notify();
+    QDateTime _now() const;
+    QList<Comment> _readLocalComments() const;
+    void _rebuildIndex();
+    void _recordTotal();
+    bool _containsAnywhere(int no) const;
+
+    qint64 _topicId;
+    QString _title;
+    int _commentCount;
+    QString _postedAt;
+    Options _options;
+    ReadingPosition _position;
+
+    QList<Comment> _comments;
+    QHash<int, int> _indexByNo;
+    int _maxRemoteNo = 0;
+    int _total = 0;
+    bool _isLoading = true;
+    bool _isFetchingDelta = false;
+    std::optional<QDateTime> _lastDeltaAt;
+    QHash<int, qint64> _clippedLabelIds;
+    std::optional<qint64> _myCommentLabelId;
+    bool _hasDraft = false;
+    QHash<int, QString> _keysByNo;
+    bool _disposed = false;
+};

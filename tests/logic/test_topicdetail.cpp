@@ -1,0 +1,437 @@
+// The topic detail controller against the in-process demo board on
+// loopback, with the database, cache and preferences in a temporary directory.
+#include "board/apiservice.h"
+#include "board/appconfig.h"
+#include "board/boardconfig.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "logic/topicdetailcontroller.h"
+#include "storage/appdatabase.h"
+#include "storage/cacheservice.h"
+#include "storage/notifiers.h"
+#include "storage/preferences.h"
+#include "storage/storageapi.h"
+#include "demoboard.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// QCoro::waitFor does not carry a failure out of the task: catch it inside.
+template <typename T>
+QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr &error)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> captureVoid(QCoro::Task<> task, std::exception_ptr &error)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return true;
+}
+
+template <typename T>
+T wait(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    std::optional<T> result = QCoro::waitFor(capture(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+void wait(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(captureVoid(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
+
+int historyCount(qint64 id)
+{
+    for (const Json &t : api_service::getWatchedTopics())
+        if (json::optInt(t, "id") == id)
+            return int(json::optInt(t, "comments").value_or(-1));
+    return -1;
+}
+
+} // namespace
+
+class TestTopicDetail : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void opensStoredTopicWithoutRequest();
+    void firstPageTotal_data();
+    void firstPageTotal();
+    void firstPageTakesOpenersLargerCount();
+    void failedFirstPageEndsLoadingQuietly();
+    void deltasWithinASecondSendOneRequest();
+    void deltaOfHeldNumbersStillUpdatesTotal();
+    void failedDeltaResetsFlagAndRecordsTotal();
+    void hardReloadForgetsPositionAndLocalComments();
+    void ensureContainsNoStopsWhenNothingIsAdded();
+    void oldTopicRule_data();
+    void oldTopicRule();
+    void sendsOldFlagForOldTopics();
+    void clipsAndUserStatus();
+    void disposeFlushesThenGoesQuiet();
+
+private:
+    std::shared_ptr<TopicDetailController> open(qint64 id, int count = 0, const QString &postedAt = QString(),
+                                                bool remember = true);
+    void store(qint64 id) { wait(api_service::fetchCommentsWithPagination(id)); }
+    int topicRequests() const { return int(_board.requests(QStringLiteral("/api/topic/")).size()); }
+
+    QTemporaryDir _dir;
+    DemoBoard _board{11};
+    qint64 _small = 0; // fewer comments than one page
+    int _round = 0;
+    QDateTime _now;
+};
+
+void TestTopicDetail::initTestCase()
+{
+    QVERIFY(_dir.isValid());
+    QCoreApplication::setApplicationName(QStringLiteral("lumie"));
+    qputenv("XDG_CONFIG_HOME", _dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", _dir.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", _dir.filePath(QStringLiteral("cache")).toUtf8());
+    QVERIFY(_board.listen(0) != 0);
+    _board.setGrowthInterval(0);
+    BoardConfig config = BoardConfig::defaults();
+    config.driveUrl = _board.driveUrl();
+    config.driveFileId = _board.driveFileId();
+    config.webOrigin = _board.webOrigin();
+    BoardConfig::setShared(config);
+    for (qint64 id : _board.topicIds()) {
+        const int n = _board.commentTotal(id);
+        if (n >= 20 && n <= 300 && !_board.isOldTopic(id)) {
+            _small = id;
+            break;
+        }
+    }
+    QVERIFY(_small > 0);
+}
+
+void TestTopicDetail::init()
+{
+    ++_round;
+    AppDatabase::setShared(std::make_shared<AppDatabase>(_dir.filePath(QStringLiteral("db%1.sqlite").arg(_round))));
+    Preferences::setShared(std::make_unique<Preferences>(_dir.filePath(QStringLiteral("prefs%1.ini").arg(_round))));
+    CacheService::reset();
+    CacheService::initialize(_dir.filePath(QStringLiteral("cache%1").arg(_round)));
+    AppConfig::setApiBase(_board.apiBase());
+    api_service::resetApiBase();
+    _board.clearFaults();
+    _board.clearRequests();
+    _now = QDateTime::currentDateTime();
+}
+
+void TestTopicDetail::cleanupTestCase()
+{
+    CacheService::reset();
+    AppDatabase::setShared(nullptr);
+}
+
+std::shared_ptr<TopicDetailController> TestTopicDetail::open(qint64 id, int count, const QString &postedAt, bool remember)
+{
+    TopicDetailOptions options;
+    options.clock = [this] { return _now; };
+    auto c = TopicDetailController::create(id, _board.topicTitle(id), count, postedAt, remember, options);
+    wait(c->init());
+    return c;
+}
+
+void TestTopicDetail::opensStoredTopicWithoutRequest()
+{
+    store(_small);
+    const int stored = _board.commentTotal(_small);
+    Comment local;
+    local.no = 9000;
+    local.body = QStringLiteral("手元だけのコメント");
+    Preferences::shared().setTextList(PrefKeys::localComments(_small),
+                                      {QString::fromUtf8(json::dump(local.toJson())), QStringLiteral("{broken"),
+                                       QStringLiteral("[1,2]"), QStringLiteral("{\"no\":\"x\"}")});
+    _board.clearRequests();
+
+    auto c = open(_small, 5);
+    QCOMPARE(_board.requests().size(), 0);
+    QVERIFY(!c->isLoading());
+    QCOMPARE(c->comments().size(), stored + 1); // the undecodable entries are skipped
+    QCOMPARE(c->total(), stored);              // stored comments only, until a delta reports the board's
+    QVERIFY(c->comments().last().isLocal);
+    QCOMPARE(c->comments().last().no, 9000);
+    QCOMPARE(c->lastRemoteNo(), stored);
+    QCOMPARE(c->maxRemoteNo(), stored);
+    QVERIFY(c->holdsNo(9000));
+    QCOMPARE(c->getCommentByNo(3)->no, 3);
+    QVERIFY(c->readingPosition().frozen()); // the list just changed
+    QCOMPARE(api_service::getWatchedTopicIds().value(0), _small);
+    QVERIFY(c->myCommentLabelId().has_value());
+    QCOMPARE(c->keyForCommentNo(12), QStringLiteral("comment_12"));
+
+    // A delta after the local comments appends after them and starts after the last remote number.
+    _board.growTopic(_small, 2);
+    QCOMPARE(wait(c->fetchDelta()), 2);
+    QCOMPARE(_board.requests(QStringLiteral("/api/topic/")).value(0).path,
+             QStringLiteral("/api/topic/%1/%2").arg(_small).arg(stored));
+    QCOMPARE(c->comments().at(stored).no, 9000);
+    QCOMPARE(c->comments().last().no, stored + 2);
+    QCOMPARE(c->total(), stored + 2);
+    QCOMPARE(historyCount(_small), stored + 2);
+}
+
+void TestTopicDetail::firstPageTotal_data()
+{
+    QTest::addColumn<int>("received");
+    QTest::addColumn<int>("reported"); // -1: absent
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("total");
+    QTest::newRow("no total: the number received") << 10 << -1 << 0 << 10;
+    QTest::newRow("no total, opener knows more") << 10 << -1 << 25 << 25;
+    QTest::newRow("board's total above received") << 10 << 40 << 60 << 40;
+    QTest::newRow("everything received, opener larger") << 10 << 10 << 12 << 12;
+    QTest::newRow("everything received, opener smaller") << 10 << 10 << 3 << 10;
+    QTest::newRow("empty topic") << 0 << -1 << 0 << 0;
+}
+
+void TestTopicDetail::firstPageTotal()
+{
+    QFETCH(int, received);
+    QFETCH(int, reported);
+    QFETCH(int, count);
+    QFETCH(int, total);
+    const std::optional<qint64> r = reported < 0 ? std::nullopt : std::optional<qint64>(reported);
+    QCOMPARE(TopicDetailController::firstPageTotal(received, r, count), total);
+}
+
+void TestTopicDetail::firstPageTakesOpenersLargerCount()
+{
+    const int n = _board.commentTotal(_small);
+    auto c = open(_small, n + 50);
+    QCOMPARE(topicRequests(), 1);
+    QCOMPARE(_board.requests(QStringLiteral("/api/topic/")).value(0).path, QStringLiteral("/api/topic/%1").arg(_small));
+    QCOMPARE(c->comments().size(), n);
+    QCOMPARE(c->total(), n + 50);
+    QCOMPARE(historyCount(_small), n + 50);
+}
+
+void TestTopicDetail::failedFirstPageEndsLoadingQuietly()
+{
+    _board.failWithStatus(QStringLiteral("/api/topic/"), 500);
+    auto c = open(_small, 10);
+    QVERIFY(!c->isLoading());
+    QVERIFY(c->comments().isEmpty());
+    QCOMPARE(c->total(), 0);
+}
+
+void TestTopicDetail::deltasWithinASecondSendOneRequest()
+{
+    const int n = _board.commentTotal(_small);
+    auto c = open(_small);
+    _board.growTopic(_small, 3);
+    _board.clearRequests();
+    QCOMPARE(wait(c->fetchDelta()), 3);
+    _now = _now.addMSecs(100);
+    // A save asked for now waits for the rest of the freeze (250 ms) and 80 more.
+    c->saveScrollByIndexAndFraction(0, 0.5);
+    QCOMPARE(c->readingPosition().pendingDelayMs(), 330);
+    _now = _now.addMSecs(899); // 999 ms after the first delta started
+    QCOMPARE(wait(c->fetchDelta()), 0);
+    QCOMPARE(topicRequests(), 1);
+    _now = _now.addMSecs(1);
+    QCOMPARE(wait(c->fetchDelta()), 0);
+    QCOMPARE(topicRequests(), 2);
+    QCOMPARE(c->total(), n + 3);
+    QVERIFY(!c->isFetchingDelta());
+}
+
+void TestTopicDetail::deltaOfHeldNumbersStillUpdatesTotal()
+{
+    auto c = open(_small);
+    const int held = int(c->comments().size());
+    _board.answerCustom(QStringLiteral("/api/topic/"),
+                        QByteArrayLiteral("{\"comments\":[{\"no\":1,\"body\":\"x\"},{\"no\":0,\"body\":\"y\"}],"
+                                          "\"total\":999,\"title\":\"t\"}"),
+                        QByteArrayLiteral("application/json"));
+    QCOMPARE(wait(c->fetchDelta()), 0);
+    QCOMPARE(c->comments().size(), held);
+    QCOMPARE(c->total(), 999);
+    QCOMPARE(historyCount(_small), 999);
+
+    // An empty page reporting a new total also updates it.
+    _now = _now.addSecs(2);
+    _board.answerCustom(QStringLiteral("/api/topic/"), QByteArrayLiteral("{\"comments\":[],\"total\":1001,\"title\":\"t\"}"),
+                        QByteArrayLiteral("application/json"));
+    QCOMPARE(wait(c->fetchDelta()), 0);
+    QCOMPARE(c->total(), 1001);
+}
+
+void TestTopicDetail::failedDeltaResetsFlagAndRecordsTotal()
+{
+    const int n = _board.commentTotal(_small);
+    auto c = open(_small);
+    _board.failWithStatus(QStringLiteral("/api/topic/"), 503);
+    bool raised = false;
+    try {
+        wait(c->fetchDelta());
+    } catch (const LumieError &) {
+        raised = true;
+    }
+    QVERIFY(raised);
+    QVERIFY(!c->isFetchingDelta());
+    QCOMPARE(c->total(), n);
+    QCOMPARE(historyCount(_small), n);
+}
+
+void TestTopicDetail::hardReloadForgetsPositionAndLocalComments()
+{
+    Comment local;
+    local.no = 9000;
+    Preferences::shared().setTextList(PrefKeys::localComments(_small), {QString::fromUtf8(json::dump(local.toJson()))});
+    auto c = open(_small);
+    const int n = _board.commentTotal(_small);
+    QCOMPARE(c->comments().size(), n + 1);
+    c->saveScrollByIndexAndFraction(10, 0.4);
+    c->flushPendingScrollSave();
+    QCOMPARE(c->savedCommentNo(), 11);
+    CacheService::saveList(CacheService::commentsKey(_small), Json::array({1, 2}));
+    _board.clearRequests();
+
+    wait(c->hardReload());
+    QCOMPARE(topicRequests(), 1);
+    QCOMPARE(c->savedCommentNo(), 0);
+    QCOMPARE(c->savedLocalFraction(), 0.0);
+    QVERIFY(!Preferences::shared().contains(PrefKeys::scroll(_small)));
+    QVERIFY(!Preferences::shared().contains(PrefKeys::scrollFrac(_small)));
+    QCOMPARE(CacheService::loadList(CacheService::commentsKey(_small)).size(), size_t(0));
+    QCOMPARE(c->comments().size(), n); // local comments are not added back
+    QVERIFY(!c->isLoading());
+
+    // A failed reload keeps everything cleared and ends the loading.
+    _board.failWithStatus(QStringLiteral("/api/topic/"), 500);
+    wait(c->hardReload());
+    QVERIFY(c->comments().isEmpty());
+    QCOMPARE(c->total(), 0);
+    QVERIFY(!c->isLoading());
+}
+
+void TestTopicDetail::ensureContainsNoStopsWhenNothingIsAdded()
+{
+    auto c = open(_small);
+    const int n = _board.commentTotal(_small);
+    _board.clearRequests();
+    wait(c->ensureContainsNo(n)); // held: nothing sent
+    QCOMPARE(topicRequests(), 0);
+
+    wait(c->ensureContainsNo(n + 100)); // beyond the board's last comment
+    QCOMPARE(topicRequests(), 1);
+
+    _now = _now.addSecs(2);
+    _board.growTopic(_small, 4);
+    wait(c->ensureContainsNo(n + 3));
+    QCOMPARE(topicRequests(), 2);
+    QVERIFY(c->holdsNo(n + 3));
+
+    // The next call comes within the throttle: the refused delta adds nothing and ends the loop.
+    _board.growTopic(_small, 1);
+    wait(c->ensureContainsNo(n + 5));
+    QCOMPARE(topicRequests(), 2);
+    QVERIFY(!c->holdsNo(n + 5));
+}
+
+void TestTopicDetail::oldTopicRule_data()
+{
+    QTest::addColumn<QString>("postedAt");
+    QTest::addColumn<bool>("old");
+    // Now: 2024-03-31 12:00 local.
+    QTest::newRow("30 whole days") << QStringLiteral("2024/03/01 23:59") << false;
+    QTest::newRow("31 whole days") << QStringLiteral("2024/02/29 08:00") << true;
+    QTest::newRow("single digits") << QStringLiteral("2024/2/9") << true;
+    QTest::newRow("relative time") << QStringLiteral("3日前") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("not a date") << QStringLiteral("2024/13/45") << false;
+    QTest::newRow("future") << QStringLiteral("2025/01/01") << false;
+}
+
+void TestTopicDetail::oldTopicRule()
+{
+    QFETCH(QString, postedAt);
+    QFETCH(bool, old);
+    const QDateTime now(QDate(2024, 3, 31), QTime(12, 0));
+    QCOMPARE(TopicDetailController::isOldPostedAt(postedAt, now), old);
+    // Counted from local midnight, in whole days.
+    const QDateTime midnight(QDate(2024, 3, 1), QTime(0, 0));
+    QVERIFY(!TopicDetailController::isOldPostedAt(QStringLiteral("2024/03/01"), midnight.addDays(31).addMSecs(-1)));
+    QVERIFY(TopicDetailController::isOldPostedAt(QStringLiteral("2024/03/01"), midnight.addDays(31)));
+}
+
+void TestTopicDetail::sendsOldFlagForOldTopics()
+{
+    auto c = open(_small, 0, QStringLiteral("2020/01/01 10:00"));
+    QCOMPARE(_board.requests(QStringLiteral("/api/topic/")).value(0).path,
+             QStringLiteral("/api/topic/%1?old=true").arg(_small));
+    _board.growTopic(_small, 1);
+    _board.clearRequests();
+    QCOMPARE(wait(c->fetchDelta()), 1);
+    QVERIFY(_board.requests(QStringLiteral("/api/topic/")).value(0).path.endsWith(QStringLiteral("?old=true")));
+}
+
+void TestTopicDetail::clipsAndUserStatus()
+{
+    auto c = open(_small);
+    const int before = clipsUpdateNotifier().value();
+    const Comment second = *c->getCommentByNo(2);
+    QCOMPARE(c->getUserStatus(2), CommentUserStatus::none);
+    c->toggleClip(second, 0);
+    QCOMPARE(c->getUserStatus(2), CommentUserStatus::clipped);
+    c->toggleClip(*c->getCommentByNo(3), *c->myCommentLabelId());
+    QCOMPARE(c->getUserStatus(3), CommentUserStatus::myComment);
+    QCOMPARE(clipsUpdateNotifier().value(), before + 2);
+
+    // A new controller reads the clips back.
+    auto again = open(_small);
+    QCOMPARE(again->getUserStatus(2), CommentUserStatus::clipped);
+    QCOMPARE(again->getUserStatus(3), CommentUserStatus::myComment);
+    again->toggleClip(*again->getCommentByNo(3), 0); // unclipping ignores the label given
+    QVERIFY(!again->isClipped(3));
+    QCOMPARE(api_service::getClippedComments().size(), 1);
+}
+
+void TestTopicDetail::disposeFlushesThenGoesQuiet()
+{
+    auto c = open(_small);
+    int notified = 0;
+    const auto sub = c->listen([&] { ++notified; });
+    CacheService::saveDraft(_small, QStringLiteral("下書き"));
+    c->checkDraft();
+    c->checkDraft(); // unchanged: no second notification
+    QCOMPARE(notified, 1);
+    QVERIFY(c->hasDraft());
+
+    c->saveScrollByIndexAndFraction(4, 0.25);
+    c->dispose();
+    QCOMPARE(Preferences::shared().getInt(PrefKeys::scroll(_small)), std::optional<qint64>(5));
+    _board.growTopic(_small, 2);
+    QCOMPARE(wait(c->fetchDelta()), 2); // still completes ...
+    QCOMPARE(notified, 1);               // ... but announces nothing
+}
+
+QTEST_GUILESS_MAIN(TestTopicDetail)
+#include "test_topicdetail.moc"
