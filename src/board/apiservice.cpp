@@ -1,4 +1,5 @@
 #include "board/apiservice.h"
+#include "storage/storageapi.h"
 
 #include "board/appconfig.h"
 #include "board/boardconfig.h"
@@ -88,40 +89,9 @@ QCoro::Task<Json> _fetchMap(const QString &url)
 
 void _upsertTopicsFromApi(const Json &topics)
 {
-    if (!topics.is_array())
-        throw TypeError(QStringLiteral("topic list must be a JSON array, got %1").arg(kindName(topics)));
-    // Every element is read before anything is written, so a bad one stores nothing.
-    const QDateTime now = QDateTime::currentDateTime();
-    QList<TopicsCompanion> rows;
-    QList<TopicsCompanion> countUpdates;
-    for (const Json &element : topics) {
-        json::requireObject(element, "topic");
-        TopicsCompanion change;
-        change.id = json::reqInt(element, "id");
-        change.commentCount = int(json::optInt(element, "comments").value_or(0));
-        change.fetchedAt = now;
-        if (json::member(element, "title")) {
-            change.title = json::reqString(element, "title");
-            change.postedAt = Value<QString>::fromOptional(json::optString(element, "posted_at"));
-            change.thumbnail = Value<QString>::fromOptional(json::optString(element, "thumb"));
-            rows.append(change);
-        } else {
-            if (const auto postedAt = json::optString(element, "posted_at"))
-                change.postedAt = *postedAt;
-            if (const auto thumb = json::optString(element, "thumb"))
-                change.thumbnail = *thumb;
-            countUpdates.append(change);
-        }
-    }
-    if (rows.isEmpty() && countUpdates.isEmpty())
-        return;
-    AppDatabase &db = AppDatabase::shared();
-    db.transaction([&] {
-        if (!rows.isEmpty())
-            db.upsertTopics(rows);
-        if (!countUpdates.isEmpty())
-            db.updateTopics(countUpdates); // never inserts
-    });
+    // The same write-back the topic view uses to record counts: full rows for
+    // elements with a title, count-only updates (never inserts) for the rest.
+    updateWatchedTopicsComments(topics);
 }
 
 QCoro::Task<Json> fetchNewTopicsWithCache()
