@@ -74,7 +74,7 @@ std::optional<QImage> ImageLoader::cached(const QString &url, int width) const
     return std::nullopt;
 }
 
-QCoro::Task<QImage> ImageLoader::load(const QString &url, int width, const QString &referer)
+QCoro::Task<QImage> ImageLoader::load(QString url, int width, QString referer)
 {
     if (!isLoadableUrl(url))
         co_return QImage();

@@ -34,7 +34,7 @@ public:
     // The image scaled to `width` pixels wide (aspect kept; 0 keeps the
     // original size). A null image when the address is refused, the request
     // fails or the body is no image. Never raises.
-    QCoro::Task<QImage> load(const QString &url, int width, const QString &referer = QString());
+    QCoro::Task<QImage> load(QString url, int width, QString referer = QString()); // by value: the caller may not outlive the wait
     // The decoded image when it is in memory already.
     std::optional<QImage> cached(const QString &url, int width) const;
 
