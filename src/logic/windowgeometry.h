@@ -70,6 +70,7 @@ public:
     void noteChange();
     bool isPending() const { return _timer.isActive(); }
     std::chrono::milliseconds delay() const { return _timer.intervalAsDuration(); }
+    void setDelay(std::chrono::milliseconds delay) { _timer.setInterval(delay); }
 
 private:
     std::function<void()> _save;

@@ -1,0 +1,82 @@
+#include "ui/shell/desktopwindow.h"
+
+#include "storage/preferences.h"
+#include "ui/kit/navigationstack.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+DesktopWindow::DesktopWindow(QWidget *parent)
+    : QWidget(parent), _root(new NavigationStack(this)), _saver([this] { _saveGeometry(); })
+{
+    setWindowTitle(title());
+    setMinimumSize(windowgeometry::minimumSize);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_root);
+    _root->setTopInset(int(captionHeightNotifier().value()));
+    _captionSubscription = captionHeightNotifier().listen(
+        [this] { _root->setTopInset(int(captionHeightNotifier().value())); });
+}
+
+QString DesktopWindow::title()
+{
+    return QStringLiteral("ルミエ");
+}
+
+windowgeometry::Placement DesktopWindow::placement()
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    return windowgeometry::decide(windowgeometry::load(Preferences::shared()), screens);
+}
+
+void DesktopWindow::init()
+{
+    const windowgeometry::Placement p = placement();
+    resize(p.size);
+    if (p.position) {
+        move(*p.position);
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        move(windowgeometry::centred(p.size, screen->availableGeometry()));
+    }
+    show();
+    raise();
+    activateWindow();
+    _observing = true;
+}
+
+void DesktopWindow::installRoot(QWidget *home)
+{
+    _root->setRootPage(home);
+    home->setFocus(Qt::OtherFocusReason);
+}
+
+void DesktopWindow::setSaveDelay(std::chrono::milliseconds delay)
+{
+    _saver.setDelay(delay);
+}
+
+void DesktopWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (_observing)
+        _saver.noteChange();
+}
+
+void DesktopWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_observing)
+        _saver.noteChange();
+}
+
+void DesktopWindow::_saveGeometry()
+{
+    // Frame position and content size: what move() and resize() take back.
+    const QRect frame(pos(), size());
+    windowgeometry::save(Preferences::shared(), frame);
+    emit geometrySaved(frame);
+}

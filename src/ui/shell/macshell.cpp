@@ -1,0 +1,378 @@
+#include "ui/shell/macshell.h"
+
+#include "logic/windowgeometry.h"
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/kitstyle.h"
+#include "ui/kit/navigationstack.h"
+#include "ui/shell/sectionbar.h"
+#include "ui/shell/topictabbar.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const char *const sectionOrder[] = {"tab_new", "tab_popular", "tab_favorites", "tab_clips", "tab_search", "tab_settings"};
+
+// The frame above the content less the border below it: what a title bar adds.
+int frameTitleBarHeight(QWidget *window)
+{
+    if (!window)
+        return 0;
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return (inner.top() - outer.top()) - (outer.bottom() - inner.bottom());
+}
+} // namespace
+
+MacShell::MacShell(const QList<TabSpec> &tabs, QWidget *parent)
+    : QWidget(parent), _captionHeight(int(windowgeometry::defaultCaptionHeight)), _titleBarProbe(frameTitleBarHeight)
+{
+    // A later spec with the same id replaces an earlier one.
+    for (const TabSpec &spec : tabs)
+        _tabsById.insert(spec.id, spec);
+    for (const char *id : sectionOrder) {
+        const QString key = QString::fromLatin1(id);
+        if (_tabsById.contains(key))
+            _sectionItems.append({key, _tabsById.value(key).label});
+    }
+    if (!_sectionItems.isEmpty())
+        _selectedSectionId = _sectionItems.first().first;
+
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Colors::background());
+    setPalette(pal);
+    setFocusPolicy(Qt::StrongFocus); // the root focus node: Space and arrows land here
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _captionStrip = new QWidget(this);
+    _captionStrip->setObjectName(QStringLiteral("captionStrip"));
+    _captionStrip->setFixedHeight(_captionHeight);
+    column->addWidget(_captionStrip);
+    _buildMenu();
+
+    _sectionBar = new SectionBar(_sectionItems, this);
+    _sectionBar->setSelected(_selectedSectionId);
+    connect(_sectionBar, &SectionBar::sectionClicked, this, &MacShell::selectSection);
+    column->addWidget(_sectionBar);
+    column->addWidget(new KitSeparator(Qt::Horizontal, this));
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    column->addLayout(row, 1);
+
+    _sectionStack = new QStackedWidget(this);
+    _sectionStack->setFixedWidth(_leftPaneWidth);
+    const OpenTopic open = openAction();
+    for (const auto &[id, label] : std::as_const(_sectionItems)) {
+        const TabSpec &spec = _tabsById[id];
+        QWidget *screen = spec.builder ? spec.builder(open) : new QWidget;
+        screen->setObjectName(id);
+        _screens.insert(id, screen);
+        if (spec.ownNavigation) {
+            auto *nav = new NavigationStack;
+            nav->setRootPage(screen);
+            _navigators.insert(id, nav);
+            _sectionStack->addWidget(nav);
+        } else {
+            _sectionStack->addWidget(screen);
+        }
+    }
+    row->addWidget(_sectionStack);
+
+    _divider = new PaneDivider(this);
+    connect(_divider, &PaneDivider::dragStarted, this, [this] { _dragStartWidth = _leftPaneWidth; });
+    connect(_divider, &PaneDivider::dragged, this, [this](int dx) { setLeftPaneWidth(_dragStartWidth + dx); });
+    row->addWidget(_divider);
+
+    auto *topicPane = new QWidget(this);
+    auto *topicColumn = new QVBoxLayout(topicPane);
+    topicColumn->setContentsMargins(0, 0, 0, 0);
+    topicColumn->setSpacing(0);
+    _historySlot = new QWidget(topicPane);
+    _historySlot->setObjectName(QStringLiteral("historyPanelSlot"));
+    auto *historyLayout = new QVBoxLayout(_historySlot);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    _historySlot->hide(); // until the history panel moves in
+    topicColumn->addWidget(_historySlot);
+    _tabBar = new TopicTabBar(topicPane);
+    _tabBar->setOnSelect([this](int i) { _tabsController.setActive(i); });
+    _tabBar->setOnClose([this](int i) { closeTab(i); });
+    _tabBar->hide();
+    topicColumn->addWidget(_tabBar);
+    _topicArea = new TopicArea(topicPane);
+    topicColumn->addWidget(_topicArea, 1);
+    row->addWidget(topicPane, 1);
+
+    _tabsSubscription = _tabsController.listen([this] { _rebuildTabs(); });
+    _buildKeys();
+    qApp->installEventFilter(this);
+}
+
+MacShell::~MacShell()
+{
+    qApp->removeEventFilter(this);
+    _tabsSubscription.reset();
+    // _tabShortcuts clears every per-tab set as it goes.
+}
+
+QStringList MacShell::sectionIds() const
+{
+    QStringList ids;
+    for (const auto &item : _sectionItems)
+        ids.append(item.first);
+    return ids;
+}
+
+OpenTopic MacShell::openAction()
+{
+    QPointer<MacShell> self(this);
+    return [self](qint64 id, const QString &title, int count, const QString &postedAt) {
+        if (self)
+            self->openInNew(id, title, count, postedAt);
+    };
+}
+
+void MacShell::_buildMenu()
+{
+    // On macOS the bar becomes the native menu bar; elsewhere it sits in the
+    // caption strip, which a native title bar leaves otherwise empty.
+    auto *stripLayout = new QHBoxLayout(_captionStrip);
+    stripLayout->setContentsMargins(4, 0, 4, 0);
+    _menuBar = new QMenuBar(_captionStrip);
+    _menuBar->setFont(Fonts::ui(13));
+    stripLayout->addWidget(_menuBar, 0, Qt::AlignVCenter);
+    stripLayout->addStretch(1);
+
+    QMenu *view = _menuBar->addMenu(QStringLiteral("View"));
+    _reloadAction = view->addAction(QStringLiteral("Reload"));
+    _reloadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    _reloadF5Action = view->addAction(QStringLiteral("Reload (F5)"));
+    _reloadF5Action->setShortcut(QKeySequence(Qt::Key_F5));
+    view->addSeparator();
+    _quitAction = view->addAction(QStringLiteral("Quit"));
+    _quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    _quitAction->setMenuRole(QAction::QuitRole);
+    for (QAction *a : {_reloadAction, _reloadF5Action, _quitAction}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a); // the keys work even where the bar is hidden
+    }
+    connect(_reloadAction, &QAction::triggered, this, &MacShell::refreshCurrentSection);
+    connect(_reloadF5Action, &QAction::triggered, this, &MacShell::refreshCurrentSection);
+    connect(_quitAction, &QAction::triggered, this, [this] { window()->close(); });
+}
+
+QList<QAction *> MacShell::viewActions() const
+{
+    return {_reloadAction, _reloadF5Action, _quitAction};
+}
+
+void MacShell::_buildKeys()
+{
+    using Command = bool (TopicDetailShortcutController::*)();
+    const std::pair<QKeySequence, Command> tabCommands[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_F), &TopicDetailShortcutController::focusSearch},
+        {QKeySequence(Qt::CTRL | Qt::Key_G), &TopicDetailShortcutController::nextSearchHit},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), &TopicDetailShortcutController::prevSearchHit},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), &TopicDetailShortcutController::nextUnread},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), &TopicDetailShortcutController::prevUnread},
+        {QKeySequence(Qt::CTRL | Qt::Key_J), &TopicDetailShortcutController::showJumpDialog},
+    };
+    for (const auto &[keys, command] : tabCommands) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, command = command] {
+            if (!_isCovered())
+                (_tabShortcuts.active().*command)();
+        });
+    }
+    auto *closeTabKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    closeTabKey->setContext(Qt::WindowShortcut);
+    connect(closeTabKey, &QShortcut::activated, this, [this] {
+        if (!_isCovered())
+            closeActiveTab();
+    });
+    // Space, Shift+Space, the arrows and Escape are read raw in eventFilter:
+    // they depend on what has focus and on pages lying over the shell.
+}
+
+void MacShell::setLeftPaneWidth(int width)
+{
+    _leftPaneWidth = std::clamp(width, minLeftPaneWidth, maxLeftPaneWidth);
+    _sectionStack->setFixedWidth(_leftPaneWidth);
+}
+
+void MacShell::setPaneFactory(TopicPaneFactory factory)
+{
+    _topicArea->setPaneFactory(std::move(factory));
+}
+
+void MacShell::selectSection(const QString &id)
+{
+    if (id == _selectedSectionId)
+        return;
+    int index = -1;
+    for (int i = 0; i < _sectionItems.size(); ++i)
+        if (_sectionItems[i].first == id)
+            index = i;
+    if (index < 0)
+        return;
+    _selectedSectionId = id;
+    _sectionStack->setCurrentIndex(index);
+    _sectionBar->setSelected(id);
+    refreshCurrentSection();
+}
+
+void MacShell::refreshCurrentSection()
+{
+    const int active = _tabsController.activeIndex();
+    if (active >= 0 && active < _tabsController.count()) {
+        _tabShortcuts.active().refresh();
+        return;
+    }
+    const TabSpec spec = _tabsById.value(_selectedSectionId);
+    QWidget *screen = _screens.value(_selectedSectionId);
+    if (spec.reload && screen)
+        spec.reload(screen);
+}
+
+void MacShell::openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt)
+{
+    const int existing = _tabsController.indexOfTopic(topicId);
+    if (existing >= 0) {
+        _tabsController.setActive(existing);
+        return;
+    }
+    if (_tabsController.count() >= TabsController::maxTabs)
+        return;
+    _tabShortcuts.openTab(TopicTab{topicId, title, commentCount, postedAt});
+}
+
+void MacShell::closeTab(int index)
+{
+    _tabShortcuts.closeTab(index);
+}
+
+void MacShell::closeActiveTab()
+{
+    const int active = _tabsController.activeIndex();
+    if (active >= 0)
+        closeTab(active);
+}
+
+void MacShell::_rebuildTabs()
+{
+    const QList<TopicTab> tabs = _tabsController.tabs();
+    const int active = _tabsController.activeIndex();
+    _tabBar->setTabs(tabs, active);
+    _tabBar->setVisible(!tabs.isEmpty());
+    _topicArea->sync(tabs, active, [this](int i) { return _tabShortcuts.at(i); });
+}
+
+void MacShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!focusWidget())
+        setFocus(Qt::OtherFocusReason);
+    if (!_captionMeasured) {
+        _captionMeasured = true;
+        // After the window manager has framed the window.
+        QTimer::singleShot(0, this, &MacShell::_loadCaptionHeight);
+    }
+}
+
+void MacShell::_loadCaptionHeight()
+{
+    const int measured = _titleBarProbe ? _titleBarProbe(window()) : 0;
+    if (measured <= 0)
+        return; // keeps 28
+    _captionHeight = measured;
+    _captionStrip->setFixedHeight(measured);
+    captionHeightNotifier().setValue(measured);
+}
+
+bool MacShell::_isCovered() const
+{
+    if (!isVisible())
+        return true;
+    const NavigationStack *root = NavigationStack::rootOf(this);
+    return root && root->depth() > 1;
+}
+
+bool MacShell::_isTextInputFocused()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return !line->isReadOnly();
+    if (auto *text = qobject_cast<QTextEdit *>(w))
+        return !text->isReadOnly();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+        return !plain->isReadOnly();
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return combo->isEditable();
+    return qobject_cast<QAbstractSpinBox *>(w) != nullptr;
+}
+
+void MacShell::_onEscape()
+{
+    NavigationStack *nav = _navigators.value(_selectedSectionId);
+    if (nav && nav->canGoBack()) {
+        nav->maybePop();
+        return;
+    }
+    closeActiveTab();
+}
+
+bool MacShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    if (target->window() != window() || _isCovered())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        // Repeats of the arrows are not acted on; a text field keeps its arrows.
+        if (key->isAutoRepeat() || mods != Qt::NoModifier || _isTextInputFocused())
+            return false;
+        TopicDetailShortcutController &active = _tabShortcuts.active();
+        return key->key() == Qt::Key_Down ? active.scrollDownStep() : active.scrollUpStep();
+    }
+    case Qt::Key_Space:
+        if ((mods & ~Qt::ShiftModifier) != Qt::NoModifier || _isTextInputFocused())
+            return false;
+        // Consumed even with no tab, so a focused button is not pressed instead.
+        if (mods & Qt::ShiftModifier)
+            _tabShortcuts.active().scrollUp();
+        else
+            _tabShortcuts.active().scrollDown();
+        return true;
+    case Qt::Key_Escape:
+        if (mods != Qt::NoModifier)
+            return false;
+        _onEscape();
+        return true;
+    default:
+        return false;
+    }
+}

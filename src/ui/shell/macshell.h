@@ -1,0 +1,117 @@
+#pragma once
+// The main window's content: caption strip, section bar, the section pane
+// (every section screen made once and kept alive, only the selected one
+// shown), the divider, and the topic pane with the history-panel slot, the
+// tab bar and the topic area. Routes menu commands and keys: list-level
+// commands to the selected section, reading commands to the active tab only.
+#include "logic/tabscontroller.h"
+#include "logic/tabshortcuts.h"
+#include "storage/notifiers.h"
+#include "ui/shell/appsections.h"
+#include "ui/shell/topicarea.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class NavigationStack;
+class PaneDivider;
+class QAction;
+class QMenuBar;
+class QStackedWidget;
+class SectionBar;
+class TopicTabBar;
+
+class MacShell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int defaultLeftPaneWidth = 350;
+    static constexpr int minLeftPaneWidth = 200;
+    static constexpr int maxLeftPaneWidth = 600;
+
+    // The title-bar height of `window` in points (0 or less: unknown).
+    using TitleBarProbe = std::function<int(QWidget *window)>;
+
+    explicit MacShell(const QList<TabSpec> &tabs, QWidget *parent = nullptr);
+    ~MacShell() override;
+
+    // Section ids in bar order.
+    QStringList sectionIds() const;
+    QString selectedSectionId() const { return _selectedSectionId; }
+    // Selects the section and refreshes; nothing when already selected.
+    void selectSection(const QString &id);
+    // Active tab: its refresh; no tab: the selected section's reload.
+    void refreshCurrentSection();
+    // Focuses the topic's open tab, else opens one (a ninth is refused silently).
+    void openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt);
+    OpenTopic openAction();
+    void closeTab(int index);
+    void closeActiveTab();
+
+    TabsController &tabsController() { return _tabsController; }
+    // The active tab's command set, or the idle one.
+    TopicDetailShortcutController &activeShortcuts() { return _tabShortcuts.active(); }
+    // Makes the panes of tabs opened from now on.
+    void setPaneFactory(TopicPaneFactory factory);
+    // Measures the title bar once the shell is first shown.
+    void setTitleBarProbe(TitleBarProbe probe) { _titleBarProbe = std::move(probe); }
+
+    QWidget *sectionScreen(const QString &id) const { return _screens.value(id); }
+    NavigationStack *sectionNavigation(const QString &id) const { return _navigators.value(id); }
+    int leftPaneWidth() const { return _leftPaneWidth; }
+    void setLeftPaneWidth(int width);
+    int captionHeight() const { return _captionHeight; }
+
+    SectionBar *sectionBar() const { return _sectionBar; }
+    PaneDivider *divider() const { return _divider; }
+    TopicTabBar *tabBar() const { return _tabBar; }
+    TopicArea *topicArea() const { return _topicArea; }
+    // Where the history panel goes.
+    QWidget *historyPanelSlot() const { return _historySlot; }
+    QMenuBar *menuBar() const { return _menuBar; }
+    QList<QAction *> viewActions() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _buildMenu();
+    void _buildKeys();
+    void _rebuildTabs();
+    void _loadCaptionHeight();
+    void _onEscape();
+    // A page (sheet, alert, full page) lies over the shell: its keys are not ours.
+    bool _isCovered() const;
+    static bool _isTextInputFocused();
+
+    QHash<QString, TabSpec> _tabsById;
+    QList<std::pair<QString, QString>> _sectionItems;
+    QString _selectedSectionId;
+    QHash<QString, QWidget *> _screens;
+    QHash<QString, NavigationStack *> _navigators;
+    int _captionHeight;
+    int _leftPaneWidth = defaultLeftPaneWidth;
+    int _dragStartWidth = defaultLeftPaneWidth;
+    bool _captionMeasured = false;
+    TitleBarProbe _titleBarProbe;
+
+    TabsController _tabsController;
+    TabShortcuts _tabShortcuts{_tabsController};
+    Observable::Subscription _tabsSubscription;
+
+    QWidget *_captionStrip = nullptr;
+    QMenuBar *_menuBar = nullptr;
+    QAction *_reloadAction = nullptr;
+    QAction *_reloadF5Action = nullptr;
+    QAction *_quitAction = nullptr;
+    SectionBar *_sectionBar = nullptr;
+    QStackedWidget *_sectionStack = nullptr;
+    PaneDivider *_divider = nullptr;
+    QWidget *_historySlot = nullptr;
+    TopicTabBar *_tabBar = nullptr;
+    TopicArea *_topicArea = nullptr;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The area under the tab bar: one pane per open tab, stacked, only the
+// active one visible; "トピックを選択してください" when no tab is open.
+// A pane keeps its state while other tabs are shown and goes with its tab.
+#include "logic/tabscontroller.h"
+#include "logic/topicdetailshortcutcontroller.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+
+#include <functional>
+
+// Makes the pane of a newly opened tab; the pane binds its reading commands
+// into `shortcuts`, which belong to that tab alone. When the tab closes the
+// set is cleared and destroyed at once, the pane soon after: a pane never
+// touches its set once it is closing.
+using TopicPaneFactory = std::function<QWidget *(const TopicTab &tab, TopicDetailShortcutController &shortcuts)>;
+
+// Stands in for a tab's topic view: the topic's title and a spinner.
+class TopicTabPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    explicit TopicTabPlaceholder(const TopicTab &tab, QWidget *parent = nullptr);
+};
+
+class TopicArea : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit TopicArea(QWidget *parent = nullptr);
+
+    static QString emptyText();
+
+    void setPaneFactory(TopicPaneFactory factory) { _factory = std::move(factory); }
+    // Brings the panes in line with the tabs: new tabs get a pane (with the
+    // command set `shortcutsAt` gives for their position), closed tabs lose theirs.
+    void sync(const QList<TopicTab> &tabs, int activeIndex,
+              const std::function<TopicDetailShortcutController *(int)> &shortcutsAt);
+
+    QWidget *paneFor(qint64 topicId) const { return _panes.value(topicId); }
+    QLabel *emptyLabel() const { return _empty; }
+
+private:
+    TopicPaneFactory _factory;
+    QLabel *_empty;
+    QHash<qint64, QPointer<QWidget>> _panes;
+};

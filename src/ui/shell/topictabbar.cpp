@@ -1,0 +1,147 @@
+#include "ui/shell/topictabbar.h"
+
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+constexpr int padding = 12;  // left of the title, right of the cross
+constexpr int gap = 6;       // between title and cross
+constexpr int closeSize = 12;
+} // namespace
+
+TabChip::TabChip(const TopicTab &tab, bool active, QWidget *parent) : QWidget(parent), _tab(tab), _active(active)
+{
+    setFixedHeight(chipHeight);
+    setMinimumWidth(minWidth);
+    setMaximumWidth(maxWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(tab.title);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QFont TabChip::_titleFont() const
+{
+    return Fonts::ui(12, _active ? QFont::DemiBold : QFont::Normal);
+}
+
+QSize TabChip::sizeHint() const
+{
+    const int text = QFontMetrics(_titleFont()).horizontalAdvance(_tab.title);
+    const int w = padding + text + gap + closeSize + padding + 1;
+    return {std::clamp(w, minWidth, maxWidth), chipHeight};
+}
+
+QRect TabChip::closeRect() const
+{
+    // The hit area is a little larger than the drawn cross.
+    return QRect(width() - padding - closeSize - 4, (chipHeight - closeSize) / 2 - 4, closeSize + 8, closeSize + 8);
+}
+
+void TabChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), _active ? Colors::background() : Colors::grey6());
+    p.fillRect(QRect(width() - 1, 0, 1, chipHeight), Colors::separator());
+    if (_active)
+        p.fillRect(QRect(0, chipHeight - 2, width() - 1, 2), Colors::blue());
+    else
+        p.fillRect(QRect(0, chipHeight - 1, width(), 1), Colors::separator());
+
+    const QRect textRect(padding, 0, width() - padding - gap - closeSize - padding - 1, chipHeight);
+    p.setFont(_titleFont());
+    p.setPen(_active ? Colors::label() : Colors::secondaryLabel());
+    const QString elided = p.fontMetrics().elidedText(_tab.title, Qt::ElideRight, textRect.width());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, elided);
+
+    const QRect cross(width() - padding - closeSize - 1, (chipHeight - closeSize) / 2, closeSize, closeSize);
+    p.drawPixmap(cross, Icons::pixmap(IconRole::Close, closeSize, Colors::grey(), devicePixelRatioF()));
+}
+
+void TabChip::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    _pressOnClose = closeRect().contains(event->position().toPoint());
+    event->accept();
+}
+
+void TabChip::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    const bool onClose = closeRect().contains(event->position().toPoint());
+    event->accept();
+    if (onClose && _pressOnClose)
+        emit closeClicked();
+    else if (!onClose)
+        emit tapped();
+}
+
+TopicTabBar::TopicTabBar(QWidget *parent) : QScrollArea(parent), _row(new TabRow)
+{
+    setFixedHeight(barHeight);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No bar eats into the 36 points: the wheel scrolls sideways instead.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    auto *layout = new QHBoxLayout(_row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    _row->setAutoFillBackground(false);
+    setWidget(_row);
+    viewport()->setAutoFillBackground(false);
+}
+
+void TopicTabBar::setTabs(const QList<TopicTab> &tabs, int activeIndex)
+{
+    auto *layout = static_cast<QHBoxLayout *>(_row->layout());
+    // The old chips may be the sender of the click that got us here.
+    for (TabChip *chip : std::as_const(_chips)) {
+        layout->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    }
+    _chips.clear();
+    for (int i = 0; i < tabs.size(); ++i) {
+        auto *chip = new TabChip(tabs[i], i == activeIndex, _row);
+        connect(chip, &TabChip::tapped, this, [this, i] {
+            if (_onSelect)
+                _onSelect(i);
+        });
+        connect(chip, &TabChip::closeClicked, this, [this, i] {
+            if (_onClose)
+                _onClose(i);
+        });
+        layout->insertWidget(i, chip);
+        _chips.append(chip);
+    }
+    if (activeIndex >= 0 && activeIndex < _chips.size())
+        ensureWidgetVisible(_chips[activeIndex], 0, 0);
+}
+
+void TopicTabBar::wheelEvent(QWheelEvent *event)
+{
+    const QPoint d = event->angleDelta();
+    const int delta = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta / 2);
+    event->accept();
+}
+
+void TabRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 1, width(), 1), Colors::separator());
+}

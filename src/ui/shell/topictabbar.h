@@ -1,0 +1,77 @@
+#pragma once
+// The bar of open topic tabs: one chip per tab, in tab order, scrolling
+// sideways when they do not fit. 36 points high with a separator along its bottom.
+#include "logic/tabscontroller.h"
+
+#include <QList>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+
+// One tab: its title on one line (cut with an ellipsis) and a small close
+// cross. A click on the cross closes, anywhere else selects.
+class TabChip : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minWidth = 80;
+    static constexpr int maxWidth = 200;
+    static constexpr int chipHeight = 36;
+
+    TabChip(const TopicTab &tab, bool active, QWidget *parent = nullptr);
+
+    const TopicTab &tab() const { return _tab; }
+    bool isActive() const { return _active; }
+    // Where the close cross is, in chip coordinates.
+    QRect closeRect() const;
+    QSize sizeHint() const override;
+
+signals:
+    void tapped();
+    void closeClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QFont _titleFont() const;
+
+    TopicTab _tab;
+    bool _active;
+    bool _pressOnClose = false;
+};
+
+// The chips' row; draws the bar's bottom line where no chip stands.
+class TabRow : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class TopicTabBar : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int barHeight = 36;
+
+    explicit TopicTabBar(QWidget *parent = nullptr);
+
+    void setOnSelect(std::function<void(int)> onSelect) { _onSelect = std::move(onSelect); }
+    void setOnClose(std::function<void(int)> onClose) { _onClose = std::move(onClose); }
+    // Rebuilds the chips.
+    void setTabs(const QList<TopicTab> &tabs, int activeIndex);
+    QList<TabChip *> chips() const { return _chips; }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    QWidget *_row;
+    QList<TabChip *> _chips;
+    std::function<void(int)> _onSelect;
+    std::function<void(int)> _onClose;
+};
