@@ -131,6 +131,10 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _listBody = new QWidget(_scroll);
     _listBody->setObjectName(QStringLiteral("topicListBody"));
+    // Rows sit on the page colour (white, or dark in dark appearance), not the window grey.
+    _listBody->setBackgroundRole(QPalette::Base);
+    _listBody->setAutoFillBackground(true);
+    _scroll->viewport()->setBackgroundRole(QPalette::Base);
     _listLayout = new QVBoxLayout(_listBody);
     _listLayout->setContentsMargins(0, 0, 0, 0);
     _listLayout->setSpacing(0);
