@@ -140,13 +140,14 @@ void TestKitSheets::plainKeysGoToTheSheetNotTheWindowShortcuts()
 
     auto *sheet = new ActionSheet;
     sheet->addAction(QStringLiteral("再読み込み"), {});
+    QSignalSpy closed(sheet, &ModalPage::dismissed);
     sheet->present(w.root);
     QTest::keyClick(w.window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(closeTabs, 1); // command combinations still reach the window
-    QVERIFY(!sheet->isDismissed());
+    QCOMPARE(closed.count(), 0);
     QTest::keyClick(w.window.windowHandle(), Qt::Key_Escape);
     QCOMPARE(escapes, 1);
-    QVERIFY(sheet->isDismissed());
+    QCOMPARE(closed.count(), 1);
 }
 
 void TestKitSheets::alertPassesTheFieldTextToItsButton_data()
@@ -170,6 +171,7 @@ void TestKitSheets::alertPassesTheFieldTextToItsButton()
     KitWindow w;
     QVERIFY(w.ready());
     auto *alert = new AlertDialog(QStringLiteral("ラベルを追加"));
+    QSignalSpy closed(alert, &ModalPage::dismissed);
     alert->setTextField(QString(), QStringLiteral("ラベル名"));
     int cancelled = 0;
     QString got;
@@ -188,7 +190,7 @@ void TestKitSheets::alertPassesTheFieldTextToItsButton()
     else
         clickOn(visibleButton(&w.window, QStringLiteral("追加")));
     QCOMPARE(got, received);
-    QCOMPARE(alert->isDismissed(), !stillOpen);
+    QCOMPARE(closed.count(), stillOpen ? 0 : 1);
     QCOMPARE(w.stack->canGoBack(), stillOpen);
     QCOMPARE(cancelled, 0);
     if (stillOpen) {
@@ -210,6 +212,7 @@ void TestKitSheets::alertFieldIsFocusedAndTabStaysInside()
     alert->setTextField(QString(), QStringLiteral("コメントNo (例: 100)"), AlertDialog::FieldKind::Number);
     alert->addAction(QStringLiteral("キャンセル"));
     alert->addAction(QStringLiteral("ジャンプ"), ActionStyle::Default);
+    QSignalSpy closed(alert, &ModalPage::dismissed);
     alert->present(under);
     QCOMPARE(QApplication::focusWidget(), alert->textField());
     for (int i = 0; i < 4; ++i) {
@@ -217,7 +220,7 @@ void TestKitSheets::alertFieldIsFocusedAndTabStaysInside()
         QVERIFY(alert->isAncestorOf(QApplication::focusWidget()));
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QVERIFY(alert->isDismissed());
+    QCOMPARE(closed.count(), 1);
     QCOMPARE(QApplication::focusWidget(), under); // focus returns to the page below
 }
 
@@ -284,6 +287,7 @@ void TestKitSheets::bottomSheetTakesItsShareOfTheHeightAndDrags()
     auto *content = new QLabel(QStringLiteral("3件の返信"));
     auto *sheet = new BottomSheet(content, 0.6);
     sheet->setDraggable(0.4, 0.9);
+    QSignalSpy closed(sheet, &ModalPage::dismissed);
     sheet->present(w.root);
     QWidget *panel = content->parentWidget();
     QCOMPARE(panel->geometry(), QRect(40, 628 - 360, 720, 360));
@@ -295,20 +299,27 @@ void TestKitSheets::bottomSheetTakesItsShareOfTheHeightAndDrags()
     QTest::mouseRelease(w.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(grab.x(), 10));
     QCOMPARE(sheet->heightFraction(), 0.9);
     QCOMPARE(panel->height(), 540);
-    QVERIFY(!sheet->isDismissed());
+    QCOMPARE(closed.count(), 0);
 
     // Pulled far below its lowest height, it closes.
     const QPoint grab2 = panel->mapTo(&w.window, QPoint(360, 5));
     QTest::mousePress(w.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, grab2);
     QTest::mouseMove(w.window.windowHandle(), QPoint(grab2.x(), 620));
     QTest::mouseRelease(w.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(grab2.x(), 620));
-    QVERIFY(sheet->isDismissed());
+    QCOMPARE(closed.count(), 1);
     QVERIFY(!w.stack->canGoBack());
 }
 
-static QCoro::Task<> neverEnds(QObject *gate)
+// Holds the toast on screen until the test lets it go.
+class Release : public QObject {
+    Q_OBJECT
+signals:
+    void now();
+};
+
+static QCoro::Task<> untilReleased(Release *release)
 {
-    co_await qCoro(gate, &QObject::destroyed);
+    co_await qCoro(release, &Release::now);
 }
 
 void TestKitSheets::rendersToastSheetAndSpinner()
@@ -328,9 +339,9 @@ void TestKitSheets::rendersToastSheetAndSpinner()
     sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
     sheet->present(page);
 
-    QObject gate;
+    Release release;
     AppToast toast;
-    toast.setSleeper([&gate](std::chrono::milliseconds) { return neverEnds(&gate); });
+    toast.setSleeper([&release](std::chrono::milliseconds) { return untilReleased(&release); });
     auto task = toast.show(page, QStringLiteral("コメントを投稿し、クリップしました"));
     ToastView *view = toast.currentToast();
     QVERIFY(view);
@@ -346,6 +357,8 @@ void TestKitSheets::rendersToastSheetAndSpinner()
     QVERIFY(reply);
     const QPoint inSheet = reply->mapTo(&w.window, QPoint(6, 6));
     QCOMPARE(shot.pixelColor(inSheet * shot.devicePixelRatio()), Colors::background());
+    emit release.now();
+    QTRY_VERIFY(task.isReady());
 }
 
 QTEST_MAIN(TestKitSheets)
