@@ -21,17 +21,22 @@ Json optIso(const std::optional<QDateTime> &d) { return d ? Json(json::toStd(api
 
 Json commentMap(const CommentEntry &c)
 {
+    // Opening a stored topic builds thousands of these: the keys are known to
+    // be distinct, so they are appended without the map's look-up, into room
+    // reserved once.
     Json m = Json::object();
-    m["no"] = c.number;
-    m["body"] = text(c.body);
-    m["name"] = optText(c.name);
-    m["posted_at"] = optText(c.postedAt);
-    m["plus"] = c.plus;
-    m["minus"] = c.minus;
-    m["image_url"] = optText(c.imageUrl);
-    m["original_image_url"] = optText(c.originalImageUrl);
-    m["anchors"] = json::fromIntList(c.anchors);
-    m["reverse_anchors"] = json::fromIntList(c.reverseAnchors);
+    auto &fields = m.get_ref<Json::object_t &>();
+    fields.reserve(10);
+    fields.emplace_back("no", c.number);
+    fields.emplace_back("body", text(c.body));
+    fields.emplace_back("name", optText(c.name));
+    fields.emplace_back("posted_at", optText(c.postedAt));
+    fields.emplace_back("plus", c.plus);
+    fields.emplace_back("minus", c.minus);
+    fields.emplace_back("image_url", optText(c.imageUrl));
+    fields.emplace_back("original_image_url", optText(c.originalImageUrl));
+    fields.emplace_back("anchors", json::fromIntList(c.anchors));
+    fields.emplace_back("reverse_anchors", json::fromIntList(c.reverseAnchors));
     return m;
 }
 

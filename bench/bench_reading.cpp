@@ -1,0 +1,165 @@
+// Opening a stored topic: reading its 10,000 comments from the database and
+// turning them into Comment records, against one hand-written prepared
+// SELECT of the same rows into plain structs.
+#include "bench.h"
+
+#include "core/json.h"
+#include "core/records.h"
+#include "storage/appdatabase.h"
+#include "storage/storageapi.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 topicId = 515151;
+constexpr int commentTotal = 10000;
+constexpr int rounds = 15;
+
+// Deterministic rows: Japanese bodies of a few lines, an anchor on most,
+// replies on some, an image on every fourth.
+QList<CommentsCompanion> makeRows()
+{
+    static const char *const phrases[] = {
+        "今日は駅前の新しいパン屋に行ってみたけど、クロワッサンがとても美味しかった。",
+        "それは分かる。うちの近所も最近お店が増えて楽しい。",
+        "週末は雨らしいから、家で映画でも見ようかな。おすすめある？",
+        "この前の話の続きだけど、結局どうなったの？気になって眠れない。",
+        "職場の人がみんな優しくて本当に助かっている。感謝しかない。",
+        "猫を飼い始めてから生活が一変した。毎朝五時に起こされる。",
+    };
+    QList<CommentsCompanion> rows;
+    rows.reserve(commentTotal);
+    for (int no = 1; no <= commentTotal; ++no) {
+        CommentsCompanion c;
+        c.topicId = topicId;
+        c.number = no;
+        QString body = no > 1 ? QStringLiteral(">>%1\n").arg((no * 7) % (no - 1) + 1) : QString();
+        for (int k = 0; k < 1 + no % 3; ++k)
+            body += QString::fromUtf8(phrases[(no + k) % 6]) + QLatin1Char('\n');
+        c.body = body;
+        c.name = no % 11 ? QStringLiteral("匿名") : QStringLiteral("名無しさん");
+        c.postedAt = QStringLiteral("2025/01/%1 21:%2").arg(10 + no % 20).arg(10 + no % 50);
+        c.plus = (no * 37) % 211;
+        c.minus = (no * 13) % 17;
+        if (no % 4 == 0) {
+            c.imageUrl = QStringLiteral("https://img.example.com/thumb/%1.jpg").arg(no);
+            c.originalImageUrl = QStringLiteral("https://img.example.com/full/%1.jpg").arg(no);
+        }
+        c.anchors = no > 1 ? QList<int>{(no * 7) % (no - 1) + 1} : QList<int>{};
+        c.reverseAnchors = no % 5 == 0 ? QList<int>{no + 1, no + 3} : QList<int>{};
+        rows.append(std::move(c));
+    }
+    return rows;
+}
+
+struct PlainComment {
+    int no = 0;
+    QString body, name, postedAt, imageUrl, originalImageUrl;
+    int plus = 0, minus = 0;
+    QList<int> anchors, reverseAnchors;
+};
+
+// "[1,2,3]" as stored; the baseline's own minimal reader.
+QList<int> intList(const QString &text)
+{
+    QList<int> out;
+    int value = 0;
+    bool any = false;
+    for (QChar ch : text) {
+        if (ch.isDigit()) {
+            value = value * 10 + ch.digitValue();
+            any = true;
+        } else if (any) {
+            out.append(value);
+            value = 0;
+            any = false;
+        }
+    }
+    return out;
+}
+
+class RawReader {
+public:
+    explicit RawReader(const QString &path)
+    {
+        _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-read-raw"));
+        _db.setDatabaseName(path);
+        _db.open();
+        _select = QSqlQuery(_db);
+        _select.setForwardOnly(true);
+        if (!_select.prepare(QStringLiteral(
+                "SELECT number, body, name, posted_at, plus, minus, image_url, original_image_url, anchors, "
+                "reverse_anchors FROM comments WHERE topic_id = ? ORDER BY number ASC")))
+            std::fprintf(stderr, "baseline: %s\n", qPrintable(_select.lastError().text()));
+    }
+    ~RawReader()
+    {
+        _select = QSqlQuery();
+        _db.close();
+        _db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-read-raw"));
+    }
+    QList<PlainComment> read()
+    {
+        QList<PlainComment> out;
+        _select.bindValue(0, topicId);
+        if (!_select.exec())
+            std::fprintf(stderr, "baseline: %s\n", qPrintable(_select.lastError().text()));
+        while (_select.next()) {
+            PlainComment c;
+            c.no = _select.value(0).toInt();
+            c.body = _select.value(1).toString();
+            c.name = _select.value(2).toString();
+            c.postedAt = _select.value(3).toString();
+            c.plus = _select.value(4).toInt();
+            c.minus = _select.value(5).toInt();
+            c.imageUrl = _select.value(6).toString();
+            c.originalImageUrl = _select.value(7).toString();
+            c.anchors = intList(_select.value(8).toString());
+            c.reverseAnchors = intList(_select.value(9).toString());
+            out.append(std::move(c));
+        }
+        _select.finish();
+        return out;
+    }
+
+private:
+    QSqlDatabase _db;
+    QSqlQuery _select;
+};
+
+void run()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app_db.sqlite"));
+    auto db = std::make_shared<AppDatabase>(path);
+    AppDatabase::setShared(db);
+    db->upsertComments(makeRows());
+    {
+        RawReader baseline(path);
+        qsizetype sink = 0;
+        bench::comparePair(
+            "load-stored-topic", rounds,
+            [&](bench::Timer &) {
+                QList<Comment> comments;
+                const QList<Json> rows = api_service::getCommentsFromDb(topicId);
+                comments.reserve(rows.size());
+                for (const Json &row : rows)
+                    comments.append(Comment::fromJson(row));
+                sink += comments.size();
+            },
+            [&](bench::Timer &) { sink += baseline.read().size(); });
+        if (sink % (2 * commentTotal) != 0)
+            std::fprintf(stderr, "load-stored-topic: rows missing\n");
+    }
+    AppDatabase::setShared(nullptr);
+}
+
+} // namespace
+
+LUMIE_BENCH("load-stored-topic", [] { run(); });
