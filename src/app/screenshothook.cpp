@@ -1,5 +1,6 @@
 #include "screenshothook.h"
 
+#include "logic/topicliststate.h"
 #include "ui/lists/topiclistscreen.h"
 
 #include <QApplication>
@@ -51,13 +52,17 @@ void arm(QWidget *window, QWidget *newList, const QString &path)
         QTimer::singleShot(fallbackMs, qApp, take);
         return;
     }
-    auto loaded = [list] { return !list->tiles().isEmpty() && !list->showsLoadingSpinner(); };
+    auto loaded = [list] {
+        return !list->tiles().isEmpty() && !list->showsLoadingSpinner() && !list->state().isFetching();
+    };
     if (loaded())
         take();
-    QObject::connect(list, &TopicListScreen::listChanged, qApp, [loaded, take] {
+    const auto check = [loaded, take] {
         if (loaded())
             take();
-    });
+    };
+    QObject::connect(list, &TopicListScreen::listChanged, qApp, check);
+    QObject::connect(&list->state(), &TopicListState::fetchingChanged, qApp, check);
     QTimer::singleShot(giveUpMs, qApp, take);
 }
 
