@@ -136,6 +136,19 @@ std::optional<PagePosition> positionOnPage(VariableListMeasurer &measurer, int c
     return p;
 }
 
+std::optional<SaveRequest> saveFromPage(const PageState &state, const QList<int> &pagePositions,
+                                        VariableListMeasurer &measurer)
+{
+    if (state.restoring || state.filter != CommentFilterLevel::all)
+        return std::nullopt;
+    if (!state.laidOut || state.controllerCommentCount <= 0)
+        return std::nullopt;
+    const auto p = positionOnPage(measurer, int(pagePositions.size()), state.scrollOffset);
+    if (!p)
+        return std::nullopt;
+    return SaveRequest{pagePositions.at(p->itemIndex), p->fraction};
+}
+
 std::optional<double> alignedOffset(double topOffset, double height, double savedFraction, double maxExtent)
 {
     const double f = std::clamp(ReadingPosition::sanitizedFraction(savedFraction), 0.0, 0.9999);

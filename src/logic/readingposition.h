@@ -7,7 +7,10 @@
 //
 // Also the arithmetic the detail view uses to take a position from a page
 // and to seek one; the view does the scrolling.
+#include "core/records.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QTimer>
 
@@ -95,6 +98,26 @@ struct PagePosition {
 // The item at scroll offset y of a page of `count` items and how far into
 // it y lies; nullopt for an empty page. Sizes the measurer to count.
 std::optional<PagePosition> positionOnPage(VariableListMeasurer &measurer, int count, double y);
+
+// The view's decision when a page's scroll ends or the page is left: the
+// position in the controller's comments and the fraction to save, or nullopt
+// when nothing is saved (a restore runs, a filter is active, the list is not
+// laid out, the controller holds nothing or the page shows nothing).
+// `pagePositions` are the controller positions of the page's displayed
+// comments; the measurer is sized to them.
+struct SaveRequest {
+    int commentIndex = 0;
+    double fraction = 0.0;
+};
+struct PageState {
+    bool restoring = false;
+    CommentFilterLevel filter = CommentFilterLevel::all;
+    bool laidOut = false;
+    int controllerCommentCount = 0;
+    double scrollOffset = 0.0;
+};
+std::optional<SaveRequest> saveFromPage(const PageState &state, const QList<int> &pagePositions,
+                                        VariableListMeasurer &measurer);
 
 // Where the list goes so that a fraction of the aligned comment (top at
 // `topOffset`, height `height`) lies above the viewport: nullopt when nothing

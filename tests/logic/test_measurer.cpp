@@ -42,6 +42,8 @@ private slots:
     void asksForCorrectionOnlyAboveThePendingTarget();
     void takesPositionFromPage_data();
     void takesPositionFromPage();
+    void savesFromPageOnlyWhenSettled_data();
+    void savesFromPageOnlyWhenSettled();
     void alignsWithSavedFraction_data();
     void alignsWithSavedFraction();
     void restoresPageOffsetWithinRange_data();
@@ -207,6 +209,50 @@ void TestMeasurer::takesPositionFromPage()
 
     VariableListMeasurer empty;
     QVERIFY(!reading::positionOnPage(empty, 0, y));
+}
+
+void TestMeasurer::savesFromPageOnlyWhenSettled_data()
+{
+    QTest::addColumn<bool>("restoring");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<bool>("laidOut");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<int>("index"); // -1: nothing saved
+    QTest::addColumn<double>("fraction");
+    // The page shows controller positions 200, 201, 205 (hidden ones between), 100 points each; y = 150.
+    QTest::newRow("saves the comment's controller position") << false << false << true << 300 << 3 << 201 << 0.5;
+    QTest::newRow("restoring") << true << false << true << 300 << 3 << -1 << 0.0;
+    QTest::newRow("filtered") << false << true << true << 300 << 3 << -1 << 0.0;
+    QTest::newRow("not laid out") << false << false << false << 300 << 3 << -1 << 0.0;
+    QTest::newRow("controller empty") << false << false << true << 0 << 3 << -1 << 0.0;
+    QTest::newRow("page empty") << false << false << true << 300 << 0 << -1 << 0.0;
+}
+
+void TestMeasurer::savesFromPageOnlyWhenSettled()
+{
+    QFETCH(bool, restoring);
+    QFETCH(bool, filtered);
+    QFETCH(bool, laidOut);
+    QFETCH(int, held);
+    QFETCH(int, pageSize);
+    QFETCH(int, index);
+    QFETCH(double, fraction);
+    const QList<int> positions = QList<int>{200, 201, 205}.mid(0, pageSize);
+    VariableListMeasurer m;
+    reading::PageState state;
+    state.restoring = restoring;
+    state.filter = filtered ? CommentFilterLevel::positive : CommentFilterLevel::all;
+    state.laidOut = laidOut;
+    state.controllerCommentCount = held;
+    state.scrollOffset = 150.0;
+    m.ensureCapacity(3);
+    for (int i = 0; i < 3; ++i)
+        m.onItemSize(i, 100.0);
+    const auto got = reading::saveFromPage(state, positions, m);
+    QCOMPARE(got ? got->commentIndex : -1, index);
+    if (got)
+        QCOMPARE(got->fraction, fraction);
 }
 
 void TestMeasurer::alignsWithSavedFraction_data()

@@ -29,6 +29,7 @@ private slots:
     void filtersOnVoteBoundaries();
     void leavesHiddenCommentsOutOfEverything();
     void toastsAfterFilterChange();
+    void findsDisplayedComments();
     void splitsIntoPagesOfOneHundred_data();
     void splitsIntoPagesOfOneHundred();
     void pageRanges();
@@ -106,6 +107,22 @@ void TestTopicPages::toastsAfterFilterChange()
         labels << comment_filters::filterChoiceLabel(level);
     QCOMPARE(labels, (QStringList{QStringLiteral("なし"), QStringLiteral("普通🍙"), QStringLiteral("大盛り🍛"),
                                   QStringLiteral("特盛り🍲")}));
+}
+
+void TestTopicPages::findsDisplayedComments()
+{
+    QList<Comment> comments;
+    for (int no = 1; no <= 150; ++no)
+        comments.append(voted(no, 1, 0));
+    const QSet<int> blocked{2};
+    const QList<int> shown = comment_filters::displayedPositions(comments, blocked, CommentFilterLevel::all);
+    QCOMPARE(comment_filters::displayedIndexOfNo(comments, shown, 1), std::optional<int>(0));
+    QCOMPARE(comment_filters::displayedIndexOfNo(comments, shown, 3), std::optional<int>(1));
+    QCOMPARE(comment_filters::displayedIndexOfNo(comments, shown, 2), std::nullopt); // hidden
+    QCOMPARE(comment_filters::displayedIndexOfNo(comments, shown, 999), std::nullopt);
+    QCOMPARE(comment_filters::firstNoOfPage(comments, shown, 0), std::optional<int>(1));
+    QCOMPARE(comment_filters::firstNoOfPage(comments, shown, 1), std::optional<int>(102)); // one hidden before it
+    QCOMPARE(comment_filters::firstNoOfPage(comments, shown, 2), std::nullopt);
 }
 
 void TestTopicPages::splitsIntoPagesOfOneHundred_data()
