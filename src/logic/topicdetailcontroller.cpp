@@ -220,6 +220,9 @@ QCoro::Task<> TopicDetailController::ensureContainsNo(int no)
     if (_containsAnywhere(no))
         co_return;
     for (int i = 0; i < kEnsureMaxDeltas; ++i) {
+        // A disposed controller's screen is gone: ask the board no more.
+        if (_disposed)
+            co_return;
         const int added = co_await fetchDelta();
         if (added == 0 || _containsAnywhere(no))
             break;

@@ -431,6 +431,10 @@ void TestTopicDetail::disposeFlushesThenGoesQuiet()
     _board.growTopic(_small, 2);
     QCOMPARE(wait(c->fetchDelta()), 2); // still completes ...
     QCOMPARE(notified, 1);               // ... but announces nothing
+    _now = _now.addSecs(2);
+    _board.clearRequests();
+    wait(c->ensureContainsNo(100000)); // nor asks the board for more
+    QCOMPARE(topicRequests(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTopicDetail)
