@@ -18,7 +18,7 @@ namespace {
 
 constexpr qint64 topicId = 515151;
 constexpr int commentTotal = 10000;
-constexpr int rounds = 15;
+constexpr int rounds = 21;
 
 // Deterministic rows: Japanese bodies of a few lines, an anchor on most,
 // replies on some, an image on every fourth.
