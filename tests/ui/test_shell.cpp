@@ -1,6 +1,7 @@
 #include "test_kit_helpers.h"
 #include "logic/windowgeometry.h"
 #include "storage/preferences.h"
+#include "ui/kit/appspinner.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
@@ -359,6 +360,43 @@ private slots:
         QCOMPARE(s.shell->tabsController().tabs().at(0).topicId, 1);
         s.key(Qt::Key_W, Qt::ControlModifier);
         QCOMPARE(s.shell->tabsController().count(), 0);
+    }
+
+    void aTabShowsItsTitleAndASpinnerUntilItsViewComes()
+    {
+        auto *shell = new MacShell(fakeTabs());
+        DesktopWindow window;
+        window.installRoot(shell);
+        window.show();
+        shell->openInNew(11, QStringLiteral("猫の爪切りで得したこと"), 10, QString());
+        auto *pane = qobject_cast<TopicTabPlaceholder *>(shell->topicArea()->paneFor(11));
+        QVERIFY(pane);
+        QCOMPARE(shell->topicArea()->currentWidget(), pane);
+        QCOMPARE(pane->findChild<QLabel *>(QStringLiteral("topicTitle"))->text(), QStringLiteral("猫の爪切りで得したこと"));
+        QVERIFY(pane->findChild<AppSpinner *>());
+    }
+
+    void aPageOverTheShellKeepsItsKeys()
+    {
+        Shell s;
+        QVERIFY(s.ready());
+        s.open(1);
+        auto *sheet = new QLineEdit;
+        s.window.rootStack()->present(sheet);
+        QVERIFY(s.window.rootStack()->canGoBack());
+        s.window.activateWindow();
+        s.key(Qt::Key_Space);
+        s.key(Qt::Key_Down);
+        s.key(Qt::Key_J, Qt::ControlModifier);
+        s.key(Qt::Key_W, Qt::ControlModifier);
+        s.key(Qt::Key_Escape);
+        QCOMPARE(total(s.hits, 1), 0);
+        QCOMPARE(s.shell->tabsController().count(), 1);
+
+        s.window.rootStack()->pop();
+        QVERIFY(!s.window.rootStack()->canGoBack());
+        s.key(Qt::Key_Space);
+        QCOMPARE(s.hits[1][QStringLiteral("scrollDown")], 1);
     }
 
     void chipsShowTheirTabAndStayWithinTheirWidths()
