@@ -285,6 +285,8 @@ void TestLists::twoQuickRefreshesSendOneRequest()
     QVERIFY(s->refreshButton()->isVisible());
     QCOMPARE(_board.requests(QStringLiteral("/api/topics/popular")).size(), 1);
     QVERIFY(s->tiles().size() > 1);
+    // The refresh rewrote the cached list.
+    QCOMPARE(qsizetype(CacheService::loadList(QStringLiteral("topics_popular")).size()), qsizetype(s->tiles().size()));
 }
 
 void TestLists::pullingPastTheTopRefreshes()

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -69,6 +70,36 @@ protected:
         r.moveCenter(rect().center());
         p.drawPixmap(r, icon);
     }
+};
+// Shows how far the list has been pulled past its top: an arc that closes
+// into a circle when letting go would refresh.
+class PullIndicator : public QWidget {
+public:
+    explicit PullIndicator(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(28, 28);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void setProgress(double progress)
+    {
+        _progress = qBound(0.0, progress, 1.0);
+        setVisible(_progress > 0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Colors::blue(), 2.5, Qt::SolidLine, Qt::RoundCap));
+        const QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
+        p.drawArc(r, 90 * 16, -int(360 * 16 * _progress));
+    }
+
+private:
+    double _progress = 0;
 };
 } // namespace
 
@@ -141,6 +172,15 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     _listLayout->addStretch(1);
     _scroll->setWidget(_listBody);
     _scroll->viewport()->installEventFilter(this);
+    _pullIndicator = new PullIndicator(_scroll->viewport());
+    // A pull is one gesture: a pause in the wheel lets go of it.
+    _pullReset = new QTimer(this);
+    _pullReset->setSingleShot(true);
+    _pullReset->setInterval(400);
+    connect(_pullReset, &QTimer::timeout, this, [this] {
+        _pullTravel = 0;
+        static_cast<PullIndicator *>(_pullIndicator)->setProgress(0);
+    });
     _content->addWidget(_scroll);
     outer->addWidget(contentHost, 1);
 
@@ -287,6 +327,7 @@ bool TopicListScreen::eventFilter(QObject *watched, QEvent *event)
         const int dy = wheel->angleDelta().y();
         if (bar->value() == bar->minimum() && dy > 0) {
             _pullTravel += dy;
+            _pullReset->start();
             if (_pullTravel >= pullThreshold) {
                 _pullTravel = 0;
                 _startFetch();
@@ -294,6 +335,10 @@ bool TopicListScreen::eventFilter(QObject *watched, QEvent *event)
         } else {
             _pullTravel = 0;
         }
+        auto *indicator = static_cast<PullIndicator *>(_pullIndicator);
+        indicator->move((_scroll->viewport()->width() - indicator->width()) / 2, 6);
+        indicator->raise();
+        indicator->setProgress(double(_pullTravel) / pullThreshold);
     }
     return QWidget::eventFilter(watched, event);
 }

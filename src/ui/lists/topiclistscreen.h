@@ -15,6 +15,7 @@ class AppSpinner;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -82,5 +83,7 @@ private:
     QVariantAnimation *_scrollAnimation = nullptr;
     QHash<qint64, TopicTile *> _tilesById;
     QList<TopicTile *> _tileOrder;
+    QWidget *_pullIndicator = nullptr;
+    QTimer *_pullReset = nullptr;
     int _pullTravel = 0;
 };
