@@ -1,8 +1,11 @@
 #include "test_kit_helpers.h"
 #include "logic/windowgeometry.h"
+#include "storage/appdatabase.h"
+#include "storage/cacheservice.h"
 #include "storage/preferences.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/navigationstack.h"
+#include "ui/lists/topiclistscreen.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
 #include "ui/shell/macshell.h"
@@ -126,7 +129,12 @@ private slots:
     {
         QVERIFY(_dir.isValid());
         Preferences::setShared(std::make_unique<Preferences>(_dir.filePath(QStringLiteral("lumie.ini"))));
+        // The real list screens of the six-section check stay inside the temporary directory.
+        CacheService::initialize(_dir.filePath(QStringLiteral("cache")));
+        AppDatabase::setShared(std::make_shared<AppDatabase>(_dir.filePath(QStringLiteral("app_db.sqlite"))));
     }
+
+    void cleanupTestCase() { AppDatabase::setShared(nullptr); }
 
     void showsSixSectionsInOrderWithNewSelected()
     {
@@ -141,6 +149,11 @@ private slots:
         QCOMPARE(s.shell->selectedSectionId(), QStringLiteral("tab_new"));
         QVERIFY(s.shell->sectionScreen(QStringLiteral("tab_new"))->isVisible());
         QVERIFY(!s.shell->sectionScreen(QStringLiteral("tab_popular"))->isVisible());
+        for (const auto &[id, kind] : {std::pair{"tab_new", "new"}, std::pair{"tab_popular", "popular"}}) {
+            auto *list = qobject_cast<TopicListScreen *>(s.shell->sectionScreen(QString::fromLatin1(id)));
+            QVERIFY2(list, id);
+            QCOMPARE(list->listKind(), QString::fromLatin1(kind));
+        }
         QVERIFY(s.shell->sectionNavigation(QStringLiteral("tab_search")));
         QVERIFY(s.shell->sectionNavigation(QStringLiteral("tab_settings")));
         QVERIFY(!s.shell->sectionNavigation(QStringLiteral("tab_new")));
