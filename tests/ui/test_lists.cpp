@@ -88,6 +88,7 @@ private slots:
     void serverDownFallsBackToCache();
     void twoQuickRefreshesSendOneRequest();
     void pullingPastTheTopRefreshes();
+    void scrollToTopButtonReturnsToStart();
 
     void tileClicks_data();
     void tileClicks();
@@ -310,6 +311,20 @@ void TestLists::pullingPastTheTopRefreshes()
     QVERIFY(s->state().isFetching());
     QTRY_VERIFY(!s->state().isFetching());
     QCOMPARE(_board.requests(QStringLiteral("/api/topics/new")).size(), 1);
+}
+
+void TestLists::scrollToTopButtonReturnsToStart()
+{
+    ListWindow w(QStringLiteral("new"));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QTRY_VERIFY(settled(w.screen));
+    QScrollBar *bar = w.screen->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QToolButton *button = w.screen->scrollToTopButton();
+    QVERIFY(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE(bar->value(), bar->minimum());
 }
 
 void TestLists::tileClicks_data()
