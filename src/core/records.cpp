@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/json.h"
 
+#include <string_view>
+
 CommentUrl CommentUrl::fromJson(const Json &object)
 {
     json::requireObject(object, "link preview");
@@ -24,31 +26,84 @@ Json CommentUrl::toJson() const
     return o;
 }
 
+namespace {
+
+// Strict field readers for one member value; null is handled by the caller.
+QString textValue(const Json &v, const char *key)
+{
+    if (!v.is_string())
+        throw TypeError(QStringLiteral("\"%1\" must be a string, got %2").arg(QString::fromUtf8(key), QString::fromLatin1(v.type_name())));
+    return json::toQString(v.get_ref<const std::string &>());
+}
+
+int intValue(const Json &v, const char *key)
+{
+    if (!v.is_number_integer())
+        throw TypeError(QStringLiteral("\"%1\" must be an integer, got %2").arg(QString::fromUtf8(key), QString::fromLatin1(v.type_name())));
+    return v.get<int>();
+}
+
+QList<int> intListValue(const Json &v, const char *key)
+{
+    if (!v.is_array())
+        throw TypeError(QStringLiteral("\"%1\" must be an array of integers, got %2").arg(QString::fromUtf8(key), QString::fromLatin1(v.type_name())));
+    QList<int> out;
+    out.reserve(qsizetype(v.size()));
+    for (const Json &e : v)
+        out.append(intValue(e, key));
+    return out;
+}
+
+} // namespace
+
 Comment Comment::fromJson(const Json &object)
 {
     json::requireObject(object, "comment");
+    // One pass over the members: opening a stored topic decodes thousands of
+    // these, and looking every key up in an insertion-ordered map is linear.
     Comment c;
-    c.no = int(json::optInt(object, "no").value_or(0));
-    c.postedAt = json::optString(object, "posted_at").value_or(QString());
-    c.body = json::optString(object, "body").value_or(QString());
-    if (auto name = json::optString(object, "name"))
-        c.name = *name;
-    c.plus = int(json::optInt(object, "plus").value_or(0));
-    c.minus = int(json::optInt(object, "minus").value_or(0));
-    c.imageUrl = json::optString(object, "image_url");
-    c.originalImageUrl = json::optString(object, "original_image_url");
-    if (!c.originalImageUrl)
-        c.originalImageUrl = json::optString(object, "originalImageUrl");
-    c.anchors = json::optIntList(object, "anchors").value_or(QList<int>());
-    c.reverseAnchors = json::optIntList(object, "reverse_anchors").value_or(QList<int>());
-    if (const Json *urls = json::member(object, "urls")) {
-        if (!urls->is_array())
-            throw TypeError(QStringLiteral("\"urls\" must be an array"));
-        c.urls.reserve(qsizetype(urls->size()));
-        for (const Json &u : *urls)
-            c.urls.append(CommentUrl::fromJson(u));
+    std::optional<QString> camelOriginal;
+    for (const auto &[key, v] : object.items()) {
+        if (v.is_null())
+            continue;
+        const std::string_view k(key);
+        if (k == "no")
+            c.no = intValue(v, "no");
+        else if (k == "posted_at")
+            c.postedAt = textValue(v, "posted_at");
+        else if (k == "body")
+            c.body = textValue(v, "body");
+        else if (k == "name")
+            c.name = textValue(v, "name");
+        else if (k == "plus")
+            c.plus = intValue(v, "plus");
+        else if (k == "minus")
+            c.minus = intValue(v, "minus");
+        else if (k == "image_url")
+            c.imageUrl = textValue(v, "image_url");
+        else if (k == "original_image_url")
+            c.originalImageUrl = textValue(v, "original_image_url");
+        else if (k == "originalImageUrl")
+            camelOriginal = textValue(v, "originalImageUrl");
+        else if (k == "anchors")
+            c.anchors = intListValue(v, "anchors");
+        else if (k == "reverse_anchors")
+            c.reverseAnchors = intListValue(v, "reverse_anchors");
+        else if (k == "urls") {
+            if (!v.is_array())
+                throw TypeError(QStringLiteral("\"urls\" must be an array"));
+            c.urls.reserve(qsizetype(v.size()));
+            for (const Json &u : v)
+                c.urls.append(CommentUrl::fromJson(u));
+        } else if (k == "isLocal") {
+            if (!v.is_boolean())
+                throw TypeError(QStringLiteral("\"isLocal\" must be a boolean"));
+            c.isLocal = v.get<bool>();
+        }
     }
-    c.isLocal = json::optBool(object, "isLocal").value_or(false);
+    // The camel-case key is read only when the board's own key is absent or null.
+    if (!c.originalImageUrl)
+        c.originalImageUrl = camelOriginal;
     return c;
 }
 
