@@ -1,0 +1,476 @@
+#include "ui/reading/commenttile.h"
+
+#include "board/imageloader.h"
+#include "logic/linkspans.h"
+#include "ui/kit/colors.h"
+#include "ui/kit/icons.h"
+
+#include <QCoroTask>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace {
+
+const QColor roseRed = QColor::fromRgba(0xFFED6D74);
+const QColor highlightYellow = QColor::fromRgba(0xFFFFEB3B);
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// A rectangle with only the corners on one side rounded.
+QPainterPath sideRounded(const QRectF &r, double radius, bool left, bool right)
+{
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    if (!left)
+        path.addRect(QRectF(r.left(), r.top(), std::min(r.width(), radius * 2), r.height()));
+    if (!right)
+        path.addRect(QRectF(r.right() - std::min(r.width(), radius * 2), r.top(), std::min(r.width(), radius * 2), r.height()));
+    return path.simplified();
+}
+
+QCoro::Task<> loadInto(QPointer<CommentTile> tile, std::shared_ptr<bool> alive, QString url, int width,
+                       std::function<void(const QImage &)> done)
+{
+    const QImage image = co_await ImageLoader::shared().load(url, width);
+    if (!tile || !*alive)
+        co_return;
+    done(image);
+}
+
+} // namespace
+
+CommentTile::CommentTile(const Comment &comment, double fontSize, QWidget *parent) : QWidget(parent)
+{
+    _layout.setComment(comment);
+    _layout.setFontSize(fontSize);
+    setCursor(Qt::PointingHandCursor);
+    setMouseTracking(false);
+    setAttribute(Qt::WA_Hover, false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+CommentTile::~CommentTile() { *_alive = false; }
+
+void CommentTile::setComment(const Comment &comment)
+{
+    const bool imagesChanged = comment.imageUrl != _layout.comment().imageUrl || comment.urls != _layout.comment().urls;
+    _layout.setComment(comment);
+    if (imagesChanged) {
+        _thumb = QImage();
+        _thumbFailed = false;
+        _previewImages.clear();
+        _layout.setThumbnailWidth(0);
+        _imagesRequested = false;
+        if (isVisible())
+            loadImages();
+    }
+    _relayout();
+}
+
+void CommentTile::setFontSize(double fontSize)
+{
+    _layout.setFontSize(fontSize);
+    _relayout();
+}
+
+void CommentTile::setUserStatus(CommentUserStatus status)
+{
+    _status = status;
+    update();
+}
+
+void CommentTile::setAnchorExists(std::function<bool(int)> test)
+{
+    _layout.setAnchorExists(std::move(test));
+    update();
+}
+
+void CommentTile::setHighlighted(bool on)
+{
+    if (on == _highlighted)
+        return;
+    _highlighted = on;
+    if (!_highlightAnimation) {
+        _highlightAnimation = new QVariantAnimation(this);
+        _highlightAnimation->setDuration(highlightMs);
+        connect(_highlightAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            _highlightLevel = v.toDouble();
+            update();
+        });
+    }
+    _highlightAnimation->stop();
+    _highlightAnimation->setStartValue(_highlightLevel);
+    _highlightAnimation->setEndValue(on ? 1.0 : 0.0);
+    if (isVisible()) {
+        _highlightAnimation->start();
+    } else {
+        _highlightLevel = on ? 1.0 : 0.0;
+        update();
+    }
+}
+
+void CommentTile::_relayout()
+{
+    if (width() > 0)
+        _layout.layout(width());
+    updateGeometry();
+    update();
+}
+
+int CommentTile::heightForWidth(int w) const { return _layout.heightForWidth(w); }
+
+QSize CommentTile::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 600;
+    return {w, heightForWidth(w)};
+}
+
+void CommentTile::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _layout.layout(width());
+}
+
+void CommentTile::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    loadImages();
+}
+
+void CommentTile::loadImages()
+{
+    if (_imagesRequested)
+        return;
+    _imagesRequested = true;
+    const Comment &c = _layout.comment();
+    QPointer<CommentTile> self(this);
+    if (c.imageUrl) {
+        if (!ImageLoader::isLoadableUrl(*c.imageUrl)) {
+            _thumbFailed = true;
+        } else {
+            const int px = int(CommentLayout::thumbnailHeight * 4 * devicePixelRatioF());
+            loadInto(self, _alive, *c.imageUrl, px, [this](const QImage &image) {
+                if (image.isNull()) {
+                    _thumbFailed = true;
+                } else {
+                    _thumb = image;
+                    const double w = double(image.width()) / std::max(1, image.height()) * CommentLayout::thumbnailHeight;
+                    _layout.setThumbnailWidth(std::clamp(w, 20.0, 4.0 * CommentLayout::thumbnailHeight));
+                }
+                update();
+            });
+        }
+    }
+    for (const auto &url : c.urls) {
+        const QString thumb = url.thumbnail.value_or(QString());
+        if (thumb.isEmpty() || url.url.isEmpty() || !ImageLoader::isLoadableUrl(thumb))
+            continue;
+        const int px = int(CommentLayout::previewThumbSize * devicePixelRatioF());
+        loadInto(self, _alive, thumb, px, [this, thumb](const QImage &image) {
+            _previewImages.insert(thumb, image);
+            update();
+        });
+    }
+}
+
+void CommentTile::paintEvent(QPaintEvent *)
+{
+    _layout.layout(width());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_highlightLevel > 0)
+        p.fillRect(rect(), withAlpha(highlightYellow, highlightOpacity * _highlightLevel));
+    if (_hovered) {
+        p.fillRect(rect(), withAlpha(Colors::label(), 0.08));
+    }
+
+    p.setFont(_layout.headerFont());
+    p.setPen(Colors::secondaryLabel());
+    p.drawText(_layout.headerRect(), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(_layout.headerFont()).elidedText(_layout.headerText(), Qt::ElideRight, int(_layout.headerRect().width())));
+    if (_status != CommentUserStatus::none) {
+        const bool mine = _status == CommentUserStatus::myComment;
+        const QRectF r = _layout.statusIconRect();
+        p.drawPixmap(r.topLeft(), Icons::pixmap(mine ? IconRole::PersonFilled : IconRole::HeartFilled,
+                                                CommentLayout::statusIconSize, mine ? Colors::blue() : Colors::pink(),
+                                                devicePixelRatioF()));
+    }
+
+    _paintChips(p);
+
+    // Body: label colour, links blue and underlined.
+    const QTextLayout &body = _layout.bodyLayout();
+    if (body.lineCount() > 0) {
+        QList<QTextLayout::FormatRange> selections;
+        for (auto range : body.formats()) {
+            range.format.setForeground(Colors::blue());
+            selections.append(range);
+        }
+        p.setPen(Colors::label());
+        body.draw(&p, _layout.bodyOrigin(), selections);
+    }
+
+    _paintPreviews(p);
+    _paintThumbnail(p);
+
+    const VoteBarGeometry bar = _layout.voteBar();
+    if (bar.visible) {
+        const QRectF r = _layout.voteBarRect();
+        const double scale = r.width() / bar.width;
+        p.setPen(Qt::NoPen);
+        if (bar.hasPlus()) {
+            p.setBrush(roseRed);
+            p.drawPath(sideRounded(QRectF(r.left(), r.top(), bar.plusWidth * scale, r.height()), VoteBarGeometry::radius,
+                                   true, !bar.hasMinus()));
+        }
+        if (bar.hasMinus()) {
+            p.setBrush(Colors::grey3());
+            p.drawPath(sideRounded(QRectF(r.left() + bar.plusWidth * scale, r.top(), bar.minusWidth * scale, r.height()),
+                                   VoteBarGeometry::radius, !bar.hasPlus(), true));
+        }
+    }
+
+    _paintBottomRow(p);
+
+    p.setPen(QPen(Colors::separator(), 0.5));
+    p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+}
+
+void CommentTile::_paintChips(QPainter &p) const
+{
+    p.setFont(_layout.chipFont());
+    for (const auto &chip : _layout.chips()) {
+        const QColor text = chip.available ? Colors::blue() : Colors::secondaryLabel();
+        const QColor border = chip.available ? Colors::blue() : Colors::grey3();
+        const QColor fill = withAlpha(chip.available ? Colors::blue() : Colors::grey(), 0.1);
+        p.setPen(QPen(border, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(chip.rect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.setPen(text);
+        p.drawText(chip.rect, Qt::AlignCenter, QStringLiteral(">>%1").arg(chip.no));
+    }
+}
+
+void CommentTile::_paintPreviews(QPainter &p) const
+{
+    for (const auto &card : _layout.previews()) {
+        p.setPen(QPen(Colors::grey4(), 1));
+        p.setBrush(Colors::grey6());
+        p.drawRoundedRect(card.rect.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        if (!card.thumbRect.isEmpty()) {
+            const QImage image = _previewImages.value(card.thumbnail);
+            if (!image.isNull()) {
+                p.save();
+                p.setClipPath(sideRounded(card.thumbRect, 8, true, false));
+                const QSizeF scaled = QSizeF(image.size()).scaled(card.thumbRect.size(), Qt::KeepAspectRatioByExpanding);
+                p.drawImage(QRectF(card.thumbRect.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), image);
+                p.restore();
+            }
+        }
+        double y = card.textOrigin.y();
+        const auto drawLines = [&](const QStringList &lines, const QFont &font, const QColor &color) {
+            p.setFont(font);
+            p.setPen(color);
+            const QFontMetricsF m(font);
+            for (const auto &line : lines) {
+                p.drawText(QPointF(card.textOrigin.x(), y + m.ascent()), line);
+                y += m.lineSpacing();
+            }
+        };
+        drawLines(card.titleLines, CommentLayout::previewTitleFont(), Colors::blue());
+        drawLines(card.descriptionLines, CommentLayout::previewDescriptionFont(), Colors::secondaryLabel());
+        y += 4;
+        drawLines({card.addressLine}, CommentLayout::previewAddressFont(), Colors::tertiaryLabel());
+    }
+}
+
+void CommentTile::_paintThumbnail(QPainter &p) const
+{
+    const QRectF r = _layout.thumbnailRect();
+    if (r.isEmpty())
+        return;
+    if (!_thumb.isNull()) {
+        p.save();
+        QPainterPath clip;
+        clip.addRoundedRect(r, 8, 8);
+        p.setClipPath(clip);
+        const QSizeF scaled = QSizeF(_thumb.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(r.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), _thumb);
+        p.restore();
+        return;
+    }
+    if (_thumbFailed) {
+        p.drawPixmap(r.topLeft(), Icons::pixmap(IconRole::Photo, CommentLayout::thumbnailHeight, Colors::secondaryLabel(),
+                                                devicePixelRatioF()));
+        return;
+    }
+    // Loading: a still spinner of eight spokes, radius 10, in the fixed box.
+    p.save();
+    p.translate(r.left() + r.width() / 2, r.center().y());
+    for (int i = 0; i < 8; ++i) {
+        p.setPen(QPen(withAlpha(Colors::secondaryLabel(), 0.25 + 0.09 * i), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, -5), QPointF(0, -10));
+        p.rotate(45);
+    }
+    p.restore();
+}
+
+void CommentTile::_paintBottomRow(QPainter &p) const
+{
+    p.setFont(_layout.voteFont());
+    p.setPen(Colors::red());
+    p.drawText(_layout.plusRect(), Qt::AlignCenter, _layout.plusText());
+    p.setPen(Colors::secondaryLabel());
+    p.drawText(_layout.minusRect(), Qt::AlignCenter, _layout.minusText());
+
+    const QRectF pill = _layout.repliesRect();
+    if (pill.isEmpty())
+        return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(Colors::blue(), 0.1));
+    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    double x = pill.left() + 10;
+    const double dpr = devicePixelRatioF();
+    p.drawPixmap(QPointF(x, pill.center().y() - CommentLayout::repliesIconSize / 2.0),
+                 Icons::pixmap(IconRole::Reply, CommentLayout::repliesIconSize, Colors::blue(), dpr));
+    x += CommentLayout::repliesIconSize + 4;
+    p.setFont(_layout.repliesFont());
+    p.setPen(Colors::blue());
+    const double textWidth = QFontMetricsF(_layout.repliesFont()).horizontalAdvance(_layout.repliesText());
+    p.drawText(QRectF(x, pill.top(), textWidth + 1, pill.height()), Qt::AlignLeft | Qt::AlignVCenter, _layout.repliesText());
+    x += textWidth + 2;
+    p.drawPixmap(QPointF(x, pill.center().y() - CommentLayout::chevronSize / 2.0),
+                 Icons::pixmap(IconRole::ChevronRight, CommentLayout::chevronSize, Colors::blue(), dpr));
+}
+
+void CommentTile::mousePressEvent(QMouseEvent *event)
+{
+    _layout.layout(width());
+    const QPointF pos = event->position();
+    if (event->button() == Qt::RightButton) {
+        // The desktop's long press.
+        if (onLongPress)
+            onLongPress();
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const auto hit = _layout.hitAt(pos);
+    event->accept();
+    if (hit.kind == CommentLayout::HitKind::Chip) {
+        // Chips answer on press so a popover can open at the pointer at once.
+        if (onAnchorTap)
+            onAnchorTap(_layout.chips().at(hit.index).no, mapTo(window(), pos.toPoint()));
+        _pressed = false;
+        return;
+    }
+    _pressed = true;
+    _pressedHit = hit;
+    _longPressFired = false;
+    if (onLongPress)
+        _longPressTimer.start(_longPressMs, this);
+}
+
+void CommentTile::mouseMoveEvent(QMouseEvent *event)
+{
+    if (_pressed && !rect().contains(event->position().toPoint()))
+        _longPressTimer.stop();
+    QWidget::mouseMoveEvent(event);
+}
+
+void CommentTile::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != _longPressTimer.timerId())
+        return QWidget::timerEvent(event);
+    _longPressTimer.stop();
+    if (_pressed) {
+        _longPressFired = true;
+        if (onLongPress)
+            onLongPress();
+    }
+}
+
+void CommentTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    _longPressTimer.stop();
+    if (event->button() != Qt::LeftButton || !_pressed)
+        return QWidget::mouseReleaseEvent(event);
+    _pressed = false;
+    event->accept();
+    if (_longPressFired)
+        return;
+    const auto hit = _layout.hitAt(event->position());
+    if (hit.kind != _pressedHit.kind || hit.index != _pressedHit.index)
+        return; // released elsewhere than pressed: no click
+    _activate(hit);
+}
+
+void CommentTile::_activate(const CommentLayout::Hit &hit)
+{
+    const Comment &c = _layout.comment();
+    switch (hit.kind) {
+    case CommentLayout::HitKind::Link:
+        _openLink(_layout.links().at(hit.index).url);
+        return;
+    case CommentLayout::HitKind::Preview:
+        _openLink(_layout.previews().at(hit.index).url);
+        return;
+    case CommentLayout::HitKind::Thumbnail:
+        if (onImageTap && c.imageUrl) {
+            const QString url = c.originalImageUrl && !c.originalImageUrl->isEmpty() ? *c.originalImageUrl : *c.imageUrl;
+            onImageTap(url);
+        }
+        return;
+    case CommentLayout::HitKind::PlusVote:
+    case CommentLayout::HitKind::MinusVote:
+        if (votesEnabled())
+            onVote(hit.kind == CommentLayout::HitKind::PlusVote);
+        return;
+    case CommentLayout::HitKind::Replies:
+        if (onRepliesTap)
+            onRepliesTap(c.reverseAnchors);
+        return;
+    case CommentLayout::HitKind::Chip:
+        return;
+    case CommentLayout::HitKind::None:
+        if (onTap)
+            onTap();
+        return;
+    }
+}
+
+void CommentTile::_openLink(const QString &text)
+{
+    const QUrl url = openableWebUrl(text);
+    if (!url.isValid())
+        return; // not a web address: ignored
+    if (onOpenLink)
+        onOpenLink(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void CommentTile::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void CommentTile::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    _longPressTimer.stop();
+    update();
+    QWidget::leaveEvent(event);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// One comment of a topic, painted by a single widget over CommentLayout:
+// header with the local marker and status icon, anchor chips, the body with
+// its links, link preview cards, the thumbnail, the vote bar, the vote
+// buttons and the replies pill. The tile decides nothing: every press goes
+// to a callback given by the screen that places it; a missing callback makes
+// its control inert (still drawn).
+#include "core/records.h"
+#include "ui/reading/commentlayout.h"
+
+#include <QBasicTimer>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+class CommentTile : public QWidget {
+    Q_OBJECT
+public:
+    CommentTile(const Comment &comment, double fontSize, QWidget *parent = nullptr);
+    ~CommentTile() override;
+
+    int commentNo() const { return _layout.comment().no; }
+    const Comment &comment() const { return _layout.comment(); }
+    void setComment(const Comment &comment);
+    void setFontSize(double fontSize);
+    void setUserStatus(CommentUserStatus status);
+    CommentUserStatus userStatus() const { return _status; }
+    void setHighlighted(bool on); // animated over 300 ms
+    bool isHighlighted() const { return _highlighted; }
+    void setAnchorExists(std::function<bool(int)> test);
+
+    // Callbacks; any may be left empty.
+    std::function<void()> onTap;
+    std::function<void()> onLongPress;
+    std::function<void(int no, QPoint windowPos)> onAnchorTap;
+    std::function<void(const QString &url)> onImageTap;
+    std::function<void(const QList<int> &nos)> onRepliesTap;
+    std::function<void(bool plus)> onVote;
+    // Opens a checked web address; the default hands it to the browser.
+    std::function<void(const QUrl &url)> onOpenLink;
+
+    // Whether a press on a vote button does anything.
+    bool votesEnabled() const { return bool(onVote) && !comment().isLocal; }
+
+    const CommentLayout &layoutGeometry() const { return _layout; }
+    // Starts loading the thumbnail and the preview images (only http/https).
+    void loadImages();
+    bool thumbnailFailed() const { return _thumbFailed; }
+
+    void setLongPressInterval(int ms) { _longPressMs = ms; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    static constexpr double highlightOpacity = 0.3;
+    static constexpr int highlightMs = 300;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void _relayout();
+    void _activate(const CommentLayout::Hit &hit);
+    void _openLink(const QString &text);
+    void _paintChips(QPainter &p) const;
+    void _paintPreviews(QPainter &p) const;
+    void _paintThumbnail(QPainter &p) const;
+    void _paintBottomRow(QPainter &p) const;
+
+    mutable CommentLayout _layout;
+    CommentUserStatus _status = CommentUserStatus::none;
+    bool _highlighted = false;
+    double _highlightLevel = 0; // 0..1, animated
+    QVariantAnimation *_highlightAnimation = nullptr;
+    bool _hovered = false;
+    bool _imagesRequested = false;
+    QImage _thumb;
+    bool _thumbFailed = false;
+    QHash<QString, QImage> _previewImages;
+    CommentLayout::Hit _pressedHit;
+    bool _pressed = false;
+    bool _longPressFired = false;
+    int _longPressMs = 500;
+    QBasicTimer _longPressTimer;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};

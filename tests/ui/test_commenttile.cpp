@@ -1,0 +1,269 @@
+// The comment tile offscreen: what its layout shows and which callback a
+// press on each of its areas reaches.
+#include "ui/reading/commenttile.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+
+Comment sample()
+{
+    Comment c;
+    c.no = 12;
+    c.name = QStringLiteral("名無し");
+    c.postedAt = QStringLiteral("2025/01/02 03:04");
+    c.body = QStringLiteral("見てね https://ex.jp/page です\n二行目");
+    c.plus = 3;
+    c.minus = 1;
+    return c;
+}
+
+// A shown tile at a fixed width, laid out.
+std::unique_ptr<CommentTile> shown(const Comment &c, int width = 600)
+{
+    auto tile = std::make_unique<CommentTile>(c, 16);
+    tile->resize(width, tile->heightForWidth(width));
+    tile->show();
+    return tile;
+}
+
+QPoint centre(const QRectF &r) { return r.center().toPoint(); }
+
+} // namespace
+
+class TestCommentTile : public QObject {
+    Q_OBJECT
+private slots:
+    void marksLocalCommentsAndMakesTheirVotesInert_data()
+    {
+        QTest::addColumn<bool>("isLocal");
+        QTest::addColumn<bool>("giveOnVote");
+        QTest::addColumn<QList<bool>>("votes");
+        QTest::newRow("board comment") << false << true << QList<bool>{true, false};
+        QTest::newRow("local comment") << true << true << QList<bool>{};
+        QTest::newRow("no onVote") << false << false << QList<bool>{};
+    }
+    void marksLocalCommentsAndMakesTheirVotesInert()
+    {
+        QFETCH(bool, isLocal);
+        QFETCH(bool, giveOnVote);
+        QFETCH(QList<bool>, votes);
+        Comment c = sample();
+        c.isLocal = isLocal;
+        auto tile = shown(c);
+        QList<bool> seen;
+        if (giveOnVote)
+            tile->onVote = [&](bool plus) { seen.append(plus); };
+        const auto &g = tile->layoutGeometry();
+        QCOMPARE(g.headerText().endsWith(QStringLiteral(" （ローカル）")), isLocal);
+        QCOMPARE(g.headerText().startsWith(QStringLiteral("No.12  名無し  2025/01/02 03:04")), true);
+        QCOMPARE(g.plusText(), QStringLiteral("\uFF0B3"));
+        QCOMPARE(g.minusText(), QStringLiteral("\u22121"));
+        QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(g.plusRect()));
+        QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(g.minusRect()));
+        QCOMPARE(seen, votes);
+    }
+
+    void countsRepliesFromReverseAnchors()
+    {
+        Comment c = sample();
+        auto none = shown(c);
+        QVERIFY(none->layoutGeometry().repliesRect().isEmpty());
+
+        c.reverseAnchors = {40, 55, 90}; // none of them loaded anywhere
+        auto tile = shown(c);
+        QList<int> tapped;
+        tile->onRepliesTap = [&](const QList<int> &nos) { tapped = nos; };
+        QCOMPARE(tile->layoutGeometry().repliesText(), QStringLiteral("返信 3件"));
+        QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(tile->layoutGeometry().repliesRect()));
+        QCOMPARE(tapped, c.reverseAnchors);
+    }
+
+    void opensTheTappedLinkAndTapsTheBodyElsewhere()
+    {
+        Comment c = sample();
+        c.body = QStringLiteral("前 http://a.jp/x と https://b.jp/y。\u3000後");
+        auto tile = shown(c);
+        QList<QUrl> opened;
+        int taps = 0;
+        tile->onOpenLink = [&](const QUrl &u) { opened.append(u); };
+        tile->onTap = [&] { ++taps; };
+        const auto &links = tile->layoutGeometry().links();
+        QCOMPARE(links.size(), 2);
+        QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(links[1].rect));
+        QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(links[0].rect));
+        QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://b.jp/y。")), QUrl(QStringLiteral("http://a.jp/x"))}));
+        QCOMPARE(taps, 0);
+        const QPointF body = tile->layoutGeometry().bodyOrigin();
+        QTest::mouseClick(tile.get(), Qt::LeftButton, {}, (body + QPointF(4, 8)).toPoint());
+        QCOMPARE(taps, 1);
+        QCOMPARE(opened.size(), 2);
+    }
+
+    void linkWrappedOverTwoLinesOpensFromEitherLine()
+    {
+        Comment c = sample();
+        c.body = QStringLiteral("https://ex.jp/") + QString(60, QLatin1Char('a'));
+        auto tile = shown(c, 200);
+        QList<QUrl> opened;
+        tile->onOpenLink = [&](const QUrl &u) { opened.append(u); };
+        const auto &links = tile->layoutGeometry().links();
+        QVERIFY(links.size() >= 2);
+        QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(links.last().rect));
+        QCOMPARE(opened, QList<QUrl>{QUrl(c.body)});
+    }
+
+    void opensOnlyWebPreviewAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << QStringLiteral("https://news.example/a") << true;
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("file") << QStringLiteral("file:///etc/hosts") << false;
+    }
+    void opensOnlyWebPreviewAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opens);
+        Comment c = sample();
+        c.urls = {CommentUrl{address, QStringLiteral("題"), std::nullopt, std::nullopt}};
+        auto tile = shown(c);
+        QList<QUrl> opened;
+        tile->onOpenLink = [&](const QUrl &u) { opened.append(u); };
+        QCOMPARE(tile->layoutGeometry().previews().size(), 1);
+        QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(tile->layoutGeometry().previews()[0].rect));
+        QCOMPARE(opened.size(), opens ? 1 : 0);
+    }
+
+    void skipsPreviewsWithoutAddressAndTitlesBareOnesWithTheAddress()
+    {
+        Comment c = sample();
+        c.urls = {CommentUrl{QString(), QStringLiteral("題だけ"), std::nullopt, std::nullopt},
+                  CommentUrl{QStringLiteral("https://x.jp/"), QString(), QString(), QString()}};
+        CommentLayout layout;
+        layout.setComment(c);
+        layout.layout(600);
+        QCOMPARE(layout.previews().size(), 1);
+        const auto &card = layout.previews()[0];
+        QCOMPARE(card.titleLines, QStringList{QStringLiteral("https://x.jp/")});
+        QCOMPARE(card.addressLine, QStringLiteral("https://x.jp/"));
+        QVERIFY(card.descriptionLines.isEmpty());
+        QVERIFY(card.thumbRect.isEmpty()); // empty thumbnail text: no image column
+    }
+
+    void passesTheOriginalImageWhenThereIsOne_data()
+    {
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("original") << QStringLiteral("https://i.jp/big.jpg") << QStringLiteral("https://i.jp/big.jpg");
+        QTest::newRow("none") << QString() << QStringLiteral("https://i.jp/t.jpg");
+    }
+    void passesTheOriginalImageWhenThereIsOne()
+    {
+        QFETCH(QString, original);
+        QFETCH(QString, expected);
+        Comment c = sample();
+        c.imageUrl = QStringLiteral("https://i.jp/t.jpg");
+        if (!original.isEmpty())
+            c.originalImageUrl = original;
+        auto tile = std::make_unique<CommentTile>(c, 16); // not shown: no image is fetched
+        tile->resize(600, tile->heightForWidth(600));
+        QString tapped;
+        tile->onImageTap = [&](const QString &url) { tapped = url; };
+        QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(tile->layoutGeometry().thumbnailRect()));
+        QCOMPARE(tapped, expected);
+    }
+
+    void keepsItsHeightWhenTheThumbnailArrives()
+    {
+        Comment c = sample();
+        c.imageUrl = QStringLiteral("https://i.jp/t.jpg");
+        CommentLayout layout;
+        layout.setComment(c);
+        layout.layout(500);
+        const int before = layout.height();
+        QCOMPARE(layout.thumbnailRect().height(), 40.0);
+        layout.setThumbnailWidth(120);
+        layout.layout(500);
+        QCOMPARE(layout.height(), before);
+        QCOMPARE(layout.thumbnailRect().size(), QSizeF(120, 40));
+    }
+
+    void chipsAnswerOnPressWithTheWindowPosition()
+    {
+        Comment c = sample();
+        c.anchors = {3, 7};
+        QWidget window;
+        window.resize(700, 500);
+        auto *tile = new CommentTile(c, 16, &window);
+        tile->setGeometry(50, 30, 600, tile->heightForWidth(600));
+        tile->setAnchorExists([](int no) { return no == 3; });
+        window.show();
+        QList<QPair<int, QPoint>> taps;
+        tile->onAnchorTap = [&](int no, QPoint pos) { taps.append({no, pos}); };
+        const auto &chips = tile->layoutGeometry().chips();
+        QCOMPARE(chips.size(), 2);
+        QCOMPARE(chips[0].available, true);
+        QCOMPARE(chips[1].available, false);
+        const QPoint at = centre(chips[1].rect);
+        QTest::mousePress(tile, Qt::LeftButton, {}, at);
+        QCOMPARE(taps.size(), 1); // before any release
+        QCOMPARE(taps[0].first, 7);
+        QCOMPARE(taps[0].second, at + QPoint(50, 30));
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, at);
+        QCOMPARE(taps.size(), 1);
+    }
+
+    void wrapsManyChipsAgainstTheRightEdge()
+    {
+        Comment c = sample();
+        for (int i = 1; i <= 30; ++i)
+            c.anchors.append(i * 37);
+        CommentLayout layout;
+        layout.setComment(c);
+        layout.layout(300);
+        const auto &chips = layout.chips();
+        QCOMPARE(chips.size(), 30);
+        const double right = 300 - CommentLayout::paddingX;
+        int lines = 0;
+        for (int i = 0; i < chips.size(); ++i) {
+            QVERIFY(chips[i].rect.left() >= CommentLayout::paddingX);
+            const bool lastOnLine = i + 1 == chips.size() || chips[i + 1].rect.top() != chips[i].rect.top();
+            if (lastOnLine) {
+                ++lines;
+                QCOMPARE(chips[i].rect.right(), right);
+            } else {
+                QCOMPARE(chips[i + 1].rect.left() - chips[i].rect.right(), 4.0);
+            }
+        }
+        QVERIFY(lines > 1);
+
+        Comment plain = sample();
+        CommentLayout without;
+        without.setComment(plain);
+        without.layout(300);
+        QVERIFY(without.chips().isEmpty());
+        QVERIFY(without.bodyOrigin().y() < layout.bodyOrigin().y());
+    }
+
+    void longPressGoesToItsCallbackOnly()
+    {
+        auto tile = shown(sample());
+        tile->setLongPressInterval(1);
+        int longPresses = 0;
+        int taps = 0;
+        tile->onLongPress = [&] { ++longPresses; };
+        tile->onTap = [&] { ++taps; };
+        const QPoint at = (tile->layoutGeometry().bodyOrigin() + QPointF(4, 8)).toPoint();
+        QTest::mousePress(tile.get(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(longPresses, 1);
+        QTest::mouseRelease(tile.get(), Qt::LeftButton, {}, at);
+        QCOMPARE(taps, 0);
+        QTest::mouseClick(tile.get(), Qt::RightButton, {}, at);
+        QCOMPARE(longPresses, 2);
+    }
+};
+
+QTEST_MAIN(TestCommentTile)
+#include "test_commenttile.moc"
