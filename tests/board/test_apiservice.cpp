@@ -9,36 +9,22 @@
 #include "storage/appdatabase.h"
 #include "storage/notifiers.h"
 #include "demoboard.h"
+#include "demoenv.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "waitfor.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// QCoro::waitFor never returns when the task throws (the failure stays in
-// its wrapper), so failures are carried out by hand and raised here.
-template <typename T>
-QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr &error)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
+// Tasks run to their end here; a failure is raised again (see waitfor.h).
 template <typename T>
 T wait(QCoro::Task<T> task)
 {
-    std::exception_ptr error;
-    std::optional<T> result = QCoro::waitFor(capture(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    return testing_support::waitFor(std::move(task));
 }
 
 // "Kind: message" of the failure, empty when the call succeeded.
@@ -121,17 +107,9 @@ private:
 void TestApiService::initTestCase()
 {
     QVERIFY(_dir.isValid());
-    QCoreApplication::setApplicationName(QStringLiteral("lumie"));
-    qputenv("XDG_CONFIG_HOME", _dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", _dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", _dir.filePath(QStringLiteral("cache")).toUtf8());
+    testing_support::redirectUserDirs(_dir);
     QVERIFY(_board.listen(0) != 0);
-    _board.setGrowthInterval(0);
-    BoardConfig config = BoardConfig::defaults();
-    config.driveUrl = _board.driveUrl();
-    config.driveFileId = _board.driveFileId();
-    config.webOrigin = _board.webOrigin();
-    BoardConfig::setShared(config);
+    BoardConfig::setShared(testing_support::demoBoardConfig(_board));
     _topic = _board.newTopicIds().value(0);
     QVERIFY(_topic > 0);
 }

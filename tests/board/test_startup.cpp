@@ -11,6 +11,7 @@
 #include "storage/settingsservice.h"
 #include "storage/storageapi.h"
 #include "demoboard.h"
+#include "demoenv.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "waitfor.h"
 
 using namespace std::chrono_literals;
 
@@ -59,45 +61,11 @@ bool loggedStartingWith(const QString &prefix)
     return false;
 }
 
-// QCoro::waitFor never returns when the task throws (the failure stays in
-// its wrapper), so failures are carried out by hand and raised here.
-template <typename T>
-QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr &error)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
+// Tasks run to their end here; a failure is raised again (see waitfor.h).
 template <typename T>
 T wait(QCoro::Task<T> task)
 {
-    std::exception_ptr error;
-    std::optional<T> result = QCoro::waitFor(capture(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-QCoro::Task<bool> captureVoid(QCoro::Task<void> task, std::exception_ptr &error)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return true;
-}
-
-void run(QCoro::Task<void> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor(captureVoid(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
+    return testing_support::waitFor(std::move(task));
 }
 
 template <typename Fn>
@@ -159,10 +127,7 @@ private:
 void TestStartup::initTestCase()
 {
     QVERIFY(_dir.isValid());
-    QCoreApplication::setApplicationName(QStringLiteral("lumie"));
-    qputenv("XDG_CONFIG_HOME", _dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", _dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", _dir.filePath(QStringLiteral("cache")).toUtf8());
+    testing_support::redirectUserDirs(_dir);
     QVERIFY(_board.listen(0) != 0);
     _board.setGrowthInterval(0);
     previousHandler = qInstallMessageHandler(captureHandler);
@@ -295,7 +260,7 @@ void TestStartup::takesTheFirstLineOfTheDriveFile()
     QFETCH(bool, usable);
     _board.answerCustom(QStringLiteral("/uc"), body, QByteArrayLiteral("text/plain"));
     QCOMPARE(wait(AppConfig::_fetchApiBaseFromGoogleDrive()), line);
-    run(AppConfig::initializeApiBase());
+    wait(AppConfig::initializeApiBase());
     QCOMPARE(AppConfig::apiBase(), usable ? line : _fallback);
 }
 
@@ -326,7 +291,7 @@ void TestStartup::fallsBackWhenTheDriveFileFails()
         QCOMPARE(failure, error);
     QVERIFY(logged(QStringLiteral("❌ Google Drive 読み込みエラー詳細: ") + failure));
 
-    run(AppConfig::initializeApiBase()); // never raises
+    wait(AppConfig::initializeApiBase()); // never raises
     QCOMPARE(AppConfig::apiBase(), _fallback);
     QVERIFY(logged(QStringLiteral("エラー: Google Drive から apiBase の読み込みに失敗しました: ") + failure));
 }
@@ -338,14 +303,14 @@ void TestStartup::abandonsASlowDriveFile()
     QCOMPARE(failureOf([] { wait(AppConfig::_fetchApiBaseFromGoogleDrive()); }),
              QStringLiteral("Exception: タイムアウト: 12秒以内に応答なし"));
     QVERIFY(!loggedStartingWith(QStringLiteral("❌ Google Drive 読み込みエラー詳細: ")));
-    run(AppConfig::initializeApiBase());
+    wait(AppConfig::initializeApiBase());
     QCOMPARE(AppConfig::apiBase(), _fallback);
 }
 
 void TestStartup::startsWithEverythingAvailable()
 {
     Preferences::shared().setReal(PrefKeys::settingsFontSize, 20);
-    run(startup::initializeServices());
+    wait(startup::initializeServices());
     QCOMPARE(AppConfig::apiBase(), _board.apiBase());
     QVERIFY(logged(QStringLiteral("✅ AppConfig 初期化完了: ") + _board.apiBase()));
     QVERIFY(!loggedStartingWith(QStringLiteral("❌")));
@@ -365,7 +330,7 @@ void TestStartup::unopenableDatabaseGivesFallbackAndDefaults()
     AppDatabase::setShared(std::make_shared<AppDatabase>(path));
     Preferences::shared().setReal(PrefKeys::settingsFontSize, 20);
 
-    run(startup::initializeServices());
+    wait(startup::initializeServices());
     QCOMPARE(AppConfig::apiBase(), _fallback); // even though the Drive file answered
     QVERIFY(logged(QStringLiteral("✅ AppConfig 初期化完了: ") + _board.apiBase()));
     QVERIFY(loggedStartingWith(QStringLiteral("❌ AppConfig 初期化失敗: ")));
@@ -377,7 +342,7 @@ void TestStartup::driveDownStillRunsTheRestOfTheBlock()
 {
     configureBoard(QStringLiteral("http://127.0.0.1:%1/uc").arg(closedPort()));
     Preferences::shared().setReal(PrefKeys::settingsFontSize, 18);
-    run(startup::initializeServices());
+    wait(startup::initializeServices());
     QCOMPARE(AppConfig::apiBase(), _fallback);
     QVERIFY(logged(QStringLiteral("✅ AppConfig 初期化完了: ") + _fallback));
     QVERIFY(!loggedStartingWith(QStringLiteral("❌ AppConfig 初期化失敗: ")));

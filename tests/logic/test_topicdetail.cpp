@@ -12,50 +12,19 @@
 #include "storage/preferences.h"
 #include "storage/storageapi.h"
 #include "demoboard.h"
+#include "demoenv.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "waitfor.h"
 
 namespace {
 
-// QCoro::waitFor does not carry a failure out of the task: catch it inside.
-template <typename T>
-QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr &error)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<bool> captureVoid(QCoro::Task<> task, std::exception_ptr &error)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return true;
-}
-
+// Tasks run to their end here; a failure is raised again (see waitfor.h).
 template <typename T>
 T wait(QCoro::Task<T> task)
 {
-    std::exception_ptr error;
-    std::optional<T> result = QCoro::waitFor(capture(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-void wait(QCoro::Task<> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor(captureVoid(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
+    return testing_support::waitFor(std::move(task));
 }
 
 int historyCount(qint64 id)
@@ -108,17 +77,9 @@ private:
 void TestTopicDetail::initTestCase()
 {
     QVERIFY(_dir.isValid());
-    QCoreApplication::setApplicationName(QStringLiteral("lumie"));
-    qputenv("XDG_CONFIG_HOME", _dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", _dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", _dir.filePath(QStringLiteral("cache")).toUtf8());
+    testing_support::redirectUserDirs(_dir);
     QVERIFY(_board.listen(0) != 0);
-    _board.setGrowthInterval(0);
-    BoardConfig config = BoardConfig::defaults();
-    config.driveUrl = _board.driveUrl();
-    config.driveFileId = _board.driveFileId();
-    config.webOrigin = _board.webOrigin();
-    BoardConfig::setShared(config);
+    BoardConfig::setShared(testing_support::demoBoardConfig(_board));
     for (qint64 id : _board.topicIds()) {
         const int n = _board.commentTotal(id);
         if (n >= 20 && n <= 300 && !_board.isOldTopic(id)) {

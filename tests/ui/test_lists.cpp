@@ -19,6 +19,7 @@
 #include "ui/lists/topiclistscreen.h"
 #include "ui/lists/topictile.h"
 #include "demoboard.h"
+#include "demoenv.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -117,12 +118,7 @@ void TestLists::initTestCase()
     qputenv("XDG_DATA_HOME", _dir.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CACHE_HOME", _dir.filePath(QStringLiteral("cache")).toUtf8());
     QVERIFY(_board.listen(0) != 0);
-    _board.setGrowthInterval(0);
-    BoardConfig config = BoardConfig::defaults();
-    config.driveUrl = _board.driveUrl();
-    config.driveFileId = _board.driveFileId();
-    config.webOrigin = _board.webOrigin();
-    BoardConfig::setShared(config);
+    BoardConfig::setShared(testing_support::demoBoardConfig(_board));
     TopicTileState::timing().refreshPause = 0ms;
     TopicTileState::timing().pollInterval = 10ms;
     // Toasts come and go at once; tests watch the toastShown signal.
