@@ -1,6 +1,12 @@
 #include "bench.h"
 
 #include <QCoreApplication>
+// Widget scenarios need a QApplication; the bench links widgets only when an
+// area with widget scenarios is built.
+#if __has_include(<QApplication>)
+#include <QApplication>
+#define LUMIE_BENCH_WIDGETS 1
+#endif
 #include <QElapsedTimer>
 #include <QStringList>
 #include <algorithm>
@@ -61,7 +67,13 @@ void report(const char *id, double value, const char *unit)
 
 int main(int argc, char **argv)
 {
+#ifdef LUMIE_BENCH_WIDGETS
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("lumie-bench"));
     const QStringList only = app.arguments().mid(1);
     for (const auto &s : bench::registry()) {

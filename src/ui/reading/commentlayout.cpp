@@ -55,6 +55,7 @@ void CommentLayout::setComment(const Comment &comment)
     _comment = comment;
     _bodyDirty = true;
     _width = -1;
+    _heights.clear();
 }
 
 void CommentLayout::setFontSize(double points)
@@ -64,6 +65,7 @@ void CommentLayout::setFontSize(double points)
     _fontSize = points;
     _bodyDirty = true;
     _width = -1;
+    _heights.clear();
 }
 
 void CommentLayout::setAnchorExists(std::function<bool(int)> test)
@@ -141,14 +143,14 @@ void CommentLayout::layout(int width)
 
 int CommentLayout::heightForWidth(int width)
 {
-    if (width == _width && !_bodyDirty)
-        return _height;
-    const int kept = _width;
+    if (_bodyDirty)
+        _heights.clear();
+    if (const auto it = _heights.constFind(width); it != _heights.constEnd())
+        return *it;
+    // A height is asked for just before the tile is given that width: keep
+    // the geometry so the resize that follows finds it ready.
     _compute(width, true);
-    const int h = _height;
-    if (kept > 0 && kept != width)
-        _compute(kept, true);
-    return h;
+    return _height;
 }
 
 double CommentLayout::_layoutBody(double top, double textWidth)
@@ -296,6 +298,9 @@ void CommentLayout::_compute(int width, bool keep)
     }
     y += buttonHeight + paddingY;
     _height = int(std::ceil(y));
+    if (_heights.size() > 8)
+        _heights.clear();
+    _heights.insert(width, _height);
 }
 
 CommentLayout::Hit CommentLayout::hitAt(QPointF p) const

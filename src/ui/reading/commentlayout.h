@@ -9,6 +9,7 @@
 #include "logic/votebargeometry.h"
 
 #include <QFont>
+#include <QHash>
 #include <QRectF>
 #include <QStringList>
 #include <QTextLayout>
@@ -120,6 +121,7 @@ private:
 
     int _width = -1;
     int _height = 0;
+    QHash<int, int> _heights; // by width, for the few widths a resize goes through
     QRectF _headerRect;
     QRectF _statusIconRect;
     QList<Chip> _chips;
