@@ -1,0 +1,5 @@
+# The comment tile and its views.
+list(APPEND UI_SOURCES
+  reading/commentlayout.h reading/commentlayout.cpp
+  reading/commenttile.h reading/commenttile.cpp
+)
