@@ -2,6 +2,8 @@
 // rows and upsert them, against a plain prepared INSERT of the same rows.
 #include "bench.h"
 
+#include "board/apiservice.h"
+
 #include "core/json.h"
 #include "storage/appdatabase.h"
 
@@ -74,29 +76,15 @@ QByteArray makePage()
     return json::dump(page);
 }
 
-// The same decoding the board client applies to a comment page.
+// The board client's own decoding of a comment page.
 QList<CommentsCompanion> decodeRows(const QByteArray &body)
 {
     const Json page = json::parse(body);
     QList<CommentsCompanion> rows;
     const Json &comments = page["comments"];
     rows.reserve(qsizetype(comments.size()));
-    for (const Json &element : comments) {
-        json::requireObject(element, "comment");
-        CommentsCompanion row;
-        row.topicId = topicId;
-        row.number = int(json::reqInt(element, "no"));
-        row.body = json::reqString(element, "body");
-        row.name = Value<QString>::fromOptional(json::optString(element, "name"));
-        row.postedAt = Value<QString>::fromOptional(json::optString(element, "posted_at"));
-        row.plus = int(json::optInt(element, "plus").value_or(0));
-        row.minus = int(json::optInt(element, "minus").value_or(0));
-        row.imageUrl = Value<QString>::fromOptional(json::optString(element, "image_url"));
-        row.originalImageUrl = Value<QString>::fromOptional(json::optString(element, "original_image_url"));
-        row.anchors = json::optIntList(element, "anchors").value_or(QList<int>());
-        row.reverseAnchors = json::optIntList(element, "reverse_anchors").value_or(QList<int>());
-        rows.append(std::move(row));
-    }
+    for (const Json &element : comments)
+        rows.append(api_service::_commentRowFromApi(topicId, element));
     return rows;
 }
 

@@ -138,7 +138,9 @@ void validateCommentPage(const Json &page)
         throw FormatError(QStringLiteral("コメントレスポンスの title が空または文字列ではありません。"));
 }
 
-CommentsCompanion commentRow(qint64 topicId, const Json &element)
+} // namespace
+
+CommentsCompanion _commentRowFromApi(qint64 topicId, const Json &element)
 {
     json::requireObject(element, "comment");
     CommentsCompanion row;
@@ -156,7 +158,6 @@ CommentsCompanion commentRow(qint64 topicId, const Json &element)
     return row;
 }
 
-} // namespace
 
 QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit, int offset, bool old)
 {
@@ -186,7 +187,7 @@ QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit, int off
     QList<CommentsCompanion> rows;
     rows.reserve(qsizetype(comments.size()));
     for (const Json &element : comments)
-        rows.append(commentRow(topicId, element));
+        rows.append(_commentRowFromApi(topicId, element));
 
     TopicsCompanion topic;
     topic.id = topicId;

@@ -8,6 +8,7 @@
 // that breaks its shape, TypeError for JSON of the wrong kind. Only rateComment
 // answers false instead. Include core/json.h where the results are used.
 #include "core/records.h"
+#include "storage/dbrows.h"
 
 #include <QList>
 #include <QString>
@@ -34,6 +35,10 @@ QCoro::Task<Json> fetchPopularTopicsWithCache();
 // kept); elements without one only update the count (and posting time and
 // thumbnail when non-null) of an existing row, never creating one.
 void _upsertTopicsFromApi(const Json &topics);
+
+// One element of a comment page as a row of topic `topicId`: "no" and "body"
+// required, no "匿名" default; raises TypeError on a wrong type.
+CommentsCompanion _commentRowFromApi(qint64 topicId, const Json &element);
 
 // "/search/<keyword percent-encoded>[/<page> when page > 1]", as received.
 QCoro::Task<Json> searchTopics(const QString &keyword, int page = 1);
