@@ -175,6 +175,18 @@ private slots:
         QCOMPARE(tapped, expected);
     }
 
+    void breaksTheBodyAtNewlines()
+    {
+        Comment c = sample();
+        c.body = QStringLiteral("一\n二\n三 https://ex.jp/x");
+        CommentLayout layout;
+        layout.setComment(c);
+        layout.layout(600);
+        QCOMPARE(layout.bodyLayout().lineCount(), 3);
+        QCOMPARE(layout.links().size(), 1);
+        QCOMPARE(layout.links()[0].rect.top(), layout.bodyOrigin().y() + layout.bodyLayout().lineAt(2).y());
+    }
+
     void keepsItsHeightWhenTheThumbnailArrives()
     {
         Comment c = sample();

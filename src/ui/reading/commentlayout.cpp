@@ -117,7 +117,11 @@ QString CommentLayout::repliesText() const
 void CommentLayout::_rebuildBody()
 {
     _spans = linkSpans(_comment.body);
-    _body = std::make_unique<QTextLayout>(_comment.body, bodyFont());
+    // QTextLayout breaks lines only at U+2028; one character for one keeps
+    // the span offsets valid.
+    QString text = _comment.body;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    _body = std::make_unique<QTextLayout>(text, bodyFont());
     _body->setTextOption(wrapping());
     QList<QTextLayout::FormatRange> formats;
     for (const auto &span : std::as_const(_spans)) {
@@ -225,7 +229,7 @@ void CommentLayout::_compute(int width, bool keep)
     double y = paddingY;
 
     const QFontMetricsF header(headerFont());
-    const double headerWidth = std::min(inner, header.horizontalAdvance(headerText()));
+    const double headerWidth = std::min(inner, std::ceil(header.horizontalAdvance(headerText())) + 2);
     _headerRect = QRectF(paddingX, y, headerWidth, header.height());
     _statusIconRect = QRectF(paddingX + headerWidth + 4, y + (header.height() - statusIconSize) / 2,
                              statusIconSize, statusIconSize);

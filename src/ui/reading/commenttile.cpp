@@ -27,6 +27,7 @@ QColor withAlpha(QColor color, double alpha)
 QPainterPath sideRounded(const QRectF &r, double radius, bool left, bool right)
 {
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill); // the squaring rectangles add, never cut
     path.addRoundedRect(r, radius, radius);
     if (!left)
         path.addRect(QRectF(r.left(), r.top(), std::min(r.width(), radius * 2), r.height()));
