@@ -2,4 +2,5 @@
 list(APPEND UI_SOURCES
   reading/commentlayout.h reading/commentlayout.cpp
   reading/commenttile.h reading/commenttile.cpp
+  reading/anchorpreview.h reading/anchorpreview.cpp
 )

@@ -1,8 +1,14 @@
 // The comment tile offscreen: what its layout shows and which callback a
 // press on each of its areas reaches.
+#include "ui/reading/anchorpreview.h"
 #include "ui/reading/commenttile.h"
+#include "ui/kit/navigationstack.h"
+#include "ui/kit/popoverpage.h"
+#include "test_kit_helpers.h"
 
 #include <QApplication>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -259,6 +265,10 @@ private slots:
         QVERIFY(without.bodyOrigin().y() < layout.bodyOrigin().y());
     }
 
+    void placesThePopoverInsideTheWindow_data();
+    void placesThePopoverInsideTheWindow();
+    void previewClosesBeforeItsClipActionAndOrdersItsChipRows();
+
     void longPressGoesToItsCallbackOnly()
     {
         auto tile = shown(sample());
@@ -276,6 +286,64 @@ private slots:
         QCOMPARE(longPresses, 2);
     }
 };
+
+void TestCommentTile::placesThePopoverInsideTheWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("beside the pointer") << QSize(1000, 700) << QPoint(100, 80) << QPoint(116, 96);
+    QTest::newRow("right edge") << QSize(1000, 700) << QPoint(980, 80) << QPoint(1000 - 376, 96);
+    QTest::newRow("bottom edge") << QSize(1000, 700) << QPoint(100, 690) << QPoint(116, 700 - 416);
+    QTest::newRow("window smaller than the popover") << QSize(340, 380) << QPoint(200, 200) << QPoint(16, 16);
+}
+
+void TestCommentTile::placesThePopoverInsideTheWindow()
+{
+    QFETCH(QSize, window);
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, topLeft);
+    KitWindow w(window);
+    QVERIFY(w.ready());
+    Comment c = sample();
+    c.body = QString(40, QChar(0x3042)).repeated(30); // taller than the popover
+    auto *page = AnchorPreviewSheet::showAsPopover(new AnchorPreviewSheet(c, false), w.root, pointer);
+    QCOMPARE(page->panelGeometry().topLeft(), topLeft);
+    QCOMPARE(page->panelGeometry().size(), QSize(360, 400));
+    page->dismiss();
+}
+
+void TestCommentTile::previewClosesBeforeItsClipActionAndOrdersItsChipRows()
+{
+    KitWindow w(QSize(900, 700));
+    QVERIFY(w.ready());
+    Comment c = sample();
+    c.anchors = {3};
+    c.reverseAnchors = {20, 21};
+    c.imageUrl = QString(); // present but empty: no image
+    auto *preview = new AnchorPreviewSheet(c, true);
+    QVERIFY(preview->imageUrl().isEmpty());
+    auto *page = AnchorPreviewSheet::showAsPopover(preview, w.root, QPoint(50, 50));
+    QSignalSpy closed(page, &ModalPage::dismissed);
+    int closedBeforeClip = -1;
+    preview->onToggleClip = [&] { closedBeforeClip = int(closed.count()); };
+    QList<int> chipTaps;
+    preview->onAnchorTap = [&](int no) { chipTaps.append(no); };
+
+    // The ">>" row (right-aligned) comes before the "<<" row (left-aligned).
+    auto *anchorRow = preview->findChild<QWidget *>(QStringLiteral("anchorRow"));
+    auto *replyRow = preview->findChild<QWidget *>(QStringLiteral("replyRow"));
+    QVERIFY(anchorRow && replyRow);
+    QVERIFY(anchorRow->y() < replyRow->y());
+    const QList<QWidget *> rows{anchorRow, replyRow};
+    // A tap on the right end of the first row hits ">>3"; on the left of the second, "<<20".
+    clickWindowAt(w.window, rows[0]->mapTo(&w.window, QPoint(rows[0]->width() - 8, 6)));
+    clickWindowAt(w.window, rows[1]->mapTo(&w.window, QPoint(8, 6)));
+    QCOMPARE(chipTaps, (QList<int>{3, 20}));
+
+    clickOn(preview->findChild<QToolButton *>(QStringLiteral("heart")));
+    QCOMPARE(closedBeforeClip, 1);
+}
 
 QTEST_MAIN(TestCommentTile)
 #include "test_commenttile.moc"
