@@ -3,4 +3,6 @@ list(APPEND UI_SOURCES
   reading/commentlayout.h reading/commentlayout.cpp
   reading/commenttile.h reading/commenttile.cpp
   reading/anchorpreview.h reading/anchorpreview.cpp
+  reading/replylist.h reading/replylist.cpp
+  reading/imageviewer.h reading/imageviewer.cpp
 )

@@ -2,11 +2,17 @@
 // press on each of its areas reaches.
 #include "ui/reading/anchorpreview.h"
 #include "ui/reading/commenttile.h"
+#include "ui/reading/imageviewer.h"
+#include "ui/reading/replylist.h"
+#include "storage/preferences.h"
+#include "storage/settingsservice.h"
+#include "ui/kit/bottomsheet.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/kit/popoverpage.h"
 #include "test_kit_helpers.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -269,6 +275,9 @@ private slots:
     void placesThePopoverInsideTheWindow();
     void previewClosesBeforeItsClipActionAndOrdersItsChipRows();
 
+    void replyListClosesThenJumpsAndKeepsVotesInert();
+    void imageViewerRefusesOtherSchemesAndBoundsItsZoom();
+
     void longPressGoesToItsCallbackOnly()
     {
         auto tile = shown(sample());
@@ -343,6 +352,55 @@ void TestCommentTile::previewClosesBeforeItsClipActionAndOrdersItsChipRows()
 
     clickOn(preview->findChild<QToolButton *>(QStringLiteral("heart")));
     QCOMPARE(closedBeforeClip, 1);
+}
+
+void TestCommentTile::replyListClosesThenJumpsAndKeepsVotesInert()
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    SettingsService settings(&prefs);
+    KitWindow w(QSize(900, 700));
+    QVERIFY(w.ready());
+    Comment reply = sample();
+    reply.no = 40;
+    reply.anchors = {12, 999};
+    auto *list = new ReplyListSheet({reply}, settings);
+    QCOMPARE(list->headerText(), QStringLiteral("1件の返信"));
+    auto *sheet = ReplyListSheet::show(list, w.root);
+    QSignalSpy closed(sheet, &ModalPage::dismissed);
+    int closedBeforeJump = -1;
+    int jumpedTo = 0;
+    list->onJump = [&](int no) {
+        closedBeforeJump = int(closed.count());
+        jumpedTo = no;
+    };
+    QCOMPARE(list->tiles().size(), 1);
+    CommentTile *tile = list->tiles().first();
+    QCOMPARE(tile->userStatus(), CommentUserStatus::none);
+    QVERIFY(!tile->votesEnabled());
+    for (const auto &chip : tile->layoutGeometry().chips())
+        QVERIFY(chip.available); // blue even for a comment nobody holds
+    clickWindowAt(w.window, tile->mapTo(&w.window, centre(tile->layoutGeometry().plusRect())));
+    QCOMPARE(closed.count(), 0); // a vote press is no tap on the tile
+    clickWindowAt(w.window, tile->mapTo(&w.window, (tile->layoutGeometry().bodyOrigin() + QPointF(4, 8)).toPoint()));
+    QCOMPARE(jumpedTo, 40);
+    QCOMPARE(closedBeforeJump, 1);
+}
+
+void TestCommentTile::imageViewerRefusesOtherSchemesAndBoundsItsZoom()
+{
+    KitWindow w(QSize(800, 600));
+    QVERIFY(w.ready());
+    auto *viewer = new ImageViewerPage(QStringLiteral("file:///etc/hosts"));
+    QVERIFY(viewer->hasFailed()); // never read from disk
+    w.stack->push(viewer);
+    viewer->setImage(QImage(400, 300, QImage::Format_RGB32));
+    viewer->setZoom(50, QPointF(10, 10));
+    QCOMPARE(viewer->zoom(), ImageViewerPage::maxZoom);
+    viewer->setZoom(0.1, QPointF(10, 10));
+    QCOMPARE(viewer->zoom(), 1.0);
+    clickOn(viewer->findChild<QToolButton *>(QStringLiteral("close")));
+    QVERIFY(!w.stack->contains(viewer));
 }
 
 QTEST_MAIN(TestCommentTile)

@@ -1,0 +1,108 @@
+#include "ui/reading/replylist.h"
+
+#include "storage/settingsservice.h"
+#include "ui/kit/bottomsheet.h"
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
+#include "ui/reading/commenttile.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Colors::separator());
+    line->setPalette(pal);
+    return line;
+}
+
+} // namespace
+
+ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsService &settings, QWidget *parent)
+    : QWidget(parent), _count(int(comments.size())), _background(settings.backgroundColor())
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 4, 12, 8);
+    auto *title = new QLabel(headerText(), this);
+    title->setFont(Fonts::ui(16, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(Colors::css(settings.getTextColor())));
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("close"));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIconSize(QSize(24, 24));
+    close->setIcon(Icons::icon(IconRole::CircleClose, Colors::grey()));
+    connect(close, &QToolButton::clicked, this, [this] { _close(); });
+    header->addWidget(title);
+    header->addStretch();
+    header->addWidget(close);
+    outer->addLayout(header);
+    outer->addWidget(divider(this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const auto &comment : comments) {
+        auto *tile = new CommentTile(comment, settings.fontSize(), inner);
+        tile->setAnchorExists([](int) { return true; });
+        const int no = comment.no;
+        tile->onTap = [this, no] {
+            const auto jump = onJump;
+            _close();
+            if (jump)
+                jump(no);
+        };
+        tile->onAnchorTap = [this](int n, QPoint pos) {
+            if (onAnchorTap)
+                onAnchorTap(n, pos);
+        };
+        tile->onImageTap = [this](const QString &url) {
+            if (onImageTap)
+                onImageTap(url);
+        };
+        tile->onRepliesTap = [this](const QList<int> &nos) {
+            if (onRepliesTap)
+                onRepliesTap(nos);
+        };
+        if (!_tiles.isEmpty())
+            column->addWidget(divider(inner));
+        column->addWidget(tile);
+        _tiles.append(tile);
+    }
+    column->addStretch();
+    scroll->setWidget(inner);
+    outer->addWidget(scroll, 1);
+}
+
+QString ReplyListSheet::headerText() const { return QStringLiteral("%1件の返信").arg(_count); }
+
+void ReplyListSheet::_close() { ModalPage::dismissEnclosing(this); }
+
+BottomSheet *ReplyListSheet::show(ReplyListSheet *list, QWidget *context)
+{
+    auto *sheet = new BottomSheet(list, 0.6);
+    sheet->setDraggable(0.4, 0.9);
+    sheet->setSheetColor(list->_background);
+    sheet->present(context);
+    return sheet;
+}

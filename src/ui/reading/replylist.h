@@ -1,0 +1,38 @@
+#pragma once
+// The replies to a comment as full comment tiles in a draggable sheet
+// ("N件の返信"). Tiles get no status icon, inert votes, no long press and
+// blue chips throughout; tapping one closes the sheet, then jumps to it.
+#include "core/records.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class BottomSheet;
+class CommentTile;
+class SettingsService;
+
+class ReplyListSheet : public QWidget {
+    Q_OBJECT
+public:
+    ReplyListSheet(const QList<Comment> &comments, const SettingsService &settings, QWidget *parent = nullptr);
+
+    std::function<void(int no, QPoint windowPos)> onAnchorTap;
+    std::function<void(const QString &url)> onImageTap;
+    std::function<void(const QList<int> &nos)> onRepliesTap;
+    std::function<void(int no)> onJump; // after the sheet has closed
+
+    QString headerText() const;
+    QList<CommentTile *> tiles() const { return _tiles; }
+
+    // In a sheet at 60 % of the height, draggable between 40 and 90 %, on
+    // the user's background colour.
+    static BottomSheet *show(ReplyListSheet *list, QWidget *context);
+
+private:
+    void _close();
+
+    int _count;
+    QColor _background;
+    QList<CommentTile *> _tiles;
+};
