@@ -5,4 +5,6 @@ list(APPEND UI_SOURCES
   reading/anchorpreview.h reading/anchorpreview.cpp
   reading/replylist.h reading/replylist.cpp
   reading/imageviewer.h reading/imageviewer.cpp
+  reading/votebar.h reading/votebar.cpp
+  reading/urlpreview.h reading/urlpreview.cpp
 )

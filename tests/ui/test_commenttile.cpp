@@ -4,6 +4,8 @@
 #include "ui/reading/commenttile.h"
 #include "ui/reading/imageviewer.h"
 #include "ui/reading/replylist.h"
+#include "ui/reading/urlpreview.h"
+#include "ui/reading/votebar.h"
 #include "storage/preferences.h"
 #include "storage/settingsservice.h"
 #include "ui/kit/bottomsheet.h"
@@ -278,6 +280,9 @@ private slots:
     void replyListClosesThenJumpsAndKeepsVotesInert();
     void imageViewerRefusesOtherSchemesAndBoundsItsZoom();
 
+    void previewListReadsMapsAndSkipsEntriesWithoutAddress();
+    void voteBarTakesNoSpaceWithoutVotes();
+
     void longPressGoesToItsCallbackOnly()
     {
         auto tile = shown(sample());
@@ -401,6 +406,42 @@ void TestCommentTile::imageViewerRefusesOtherSchemesAndBoundsItsZoom()
     QCOMPARE(viewer->zoom(), 1.0);
     clickOn(viewer->findChild<QToolButton *>(QStringLiteral("close")));
     QVERIFY(!w.stack->contains(viewer));
+}
+
+void TestCommentTile::previewListReadsMapsAndSkipsEntriesWithoutAddress()
+{
+    QVariantMap full{{QStringLiteral("url"), QStringLiteral("https://a.jp/")},
+                     {QStringLiteral("title"), QStringLiteral("題")},
+                     {QStringLiteral("description"), QStringLiteral("説明")},
+                     {QStringLiteral("thumbnail"), 42}}; // wrong kind: absent
+    QVariantMap noTitle{{QStringLiteral("url"), QStringLiteral("https://b.jp/")}};
+    QVariantMap noAddress{{QStringLiteral("title"), QStringLiteral("題だけ")}};
+    const auto urls = UrlPreviewList::fromVariants({full, QStringLiteral("not a map"), noAddress, noTitle});
+    QCOMPARE(urls.size(), 4);
+    QCOMPARE(urls[0].thumbnail, std::nullopt);
+    QCOMPARE(urls[1].url, QString());
+
+    UrlPreviewList list(urls);
+    list.resize(400, list.heightForWidth(400));
+    list.show();
+    QCOMPARE(list.cards().size(), 2);
+    QCOMPARE(list.cards()[1].titleLines, QStringList{QStringLiteral("https://b.jp/")});
+    QList<QUrl> opened;
+    list.onOpenLink = [&](const QUrl &u) { opened.append(u); };
+    QTest::mouseClick(&list, Qt::LeftButton, {}, centre(list.cards()[1].rect));
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://b.jp/"))});
+    QCOMPARE(UrlPreviewList({}).heightForWidth(400), 0);
+}
+
+void TestCommentTile::voteBarTakesNoSpaceWithoutVotes()
+{
+    QWidget parent;
+    VoteBarGraph none(0, 0, &parent);
+    QCOMPARE(none.sizeHint(), QSize(0, 0));
+    QVERIFY(none.isHidden());
+    VoteBarGraph one(1, 0, &parent);
+    QCOMPARE(one.sizeHint(), QSize(31, 20));
+    QVERIFY(!one.isHidden());
 }
 
 QTEST_MAIN(TestCommentTile)

@@ -193,17 +193,19 @@ double CommentLayout::_layoutBody(double top, double textWidth)
     return y;
 }
 
-CommentLayout::PreviewCard CommentLayout::_previewCard(const CommentUrl &url, double top, double width) const
+CommentLayout::PreviewCard CommentLayout::previewCard(const CommentUrl &url, QPointF topLeft, double width)
 {
+    const double left = topLeft.x();
+    const double top = topLeft.y();
     PreviewCard card;
     card.url = url.url;
     card.thumbnail = url.thumbnail.value_or(QString());
-    double textLeft = paddingX + previewPadding;
+    double textLeft = left + previewPadding;
     if (!card.thumbnail.isEmpty()) {
-        card.thumbRect = QRectF(paddingX, top, previewThumbSize, previewThumbSize);
-        textLeft = paddingX + previewThumbSize + previewPadding;
+        card.thumbRect = QRectF(left, top, previewThumbSize, previewThumbSize);
+        textLeft = left + previewThumbSize + previewPadding;
     }
-    const double textWidth = std::max(10.0, paddingX + width - previewPadding - textLeft);
+    const double textWidth = std::max(10.0, left + width - previewPadding - textLeft);
     card.titleLines = elidedLines(url.title.isEmpty() ? url.url : url.title, previewTitleFont(), textWidth, 2);
     if (url.description && !url.description->isEmpty())
         card.descriptionLines = elidedLines(*url.description, previewDescriptionFont(), textWidth, 2);
@@ -214,7 +216,7 @@ CommentLayout::PreviewCard CommentLayout::_previewCard(const CommentUrl &url, do
     double height = textHeight + 2 * previewPadding;
     if (!card.thumbnail.isEmpty())
         height = std::max<double>(height, previewThumbSize);
-    card.rect = QRectF(paddingX, top, width, height);
+    card.rect = QRectF(left, top, width, height);
     card.textOrigin = QPointF(textLeft, top + (height - textHeight) / 2);
     return card;
 }
@@ -272,7 +274,7 @@ void CommentLayout::_compute(int width, bool keep)
     for (const auto &url : std::as_const(_comment.urls)) {
         if (url.url.isEmpty())
             continue;
-        _previews.append(_previewCard(url, y, inner));
+        _previews.append(previewCard(url, QPointF(paddingX, y), inner));
         y += _previews.last().rect.height() + previewGap;
     }
     if (!_previews.isEmpty())

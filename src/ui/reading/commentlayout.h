@@ -84,6 +84,9 @@ public:
 
     Hit hitAt(QPointF point) const;
 
+    // One link preview card with its top-left corner at `topLeft`.
+    static PreviewCard previewCard(const CommentUrl &url, QPointF topLeft, double width);
+
     // Fonts in logical pixels.
     QFont headerFont() const;
     QFont chipFont() const;
@@ -109,7 +112,6 @@ private:
     void _rebuildBody();
     void _compute(int width, bool keep);
     double _layoutBody(double top, double textWidth);
-    PreviewCard _previewCard(const CommentUrl &url, double top, double width) const;
 
     Comment _comment;
     double _fontSize = 16;

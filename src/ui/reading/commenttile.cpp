@@ -4,6 +4,8 @@
 #include "logic/linkspans.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/icons.h"
+#include "ui/reading/urlpreview.h"
+#include "ui/reading/votebar.h"
 
 #include <QCoroTask>
 #include <QDesktopServices>
@@ -14,26 +16,12 @@
 
 namespace {
 
-const QColor roseRed = QColor::fromRgba(0xFFED6D74);
 const QColor highlightYellow = QColor::fromRgba(0xFFFFEB3B);
 
 QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
-}
-
-// A rectangle with only the corners on one side rounded.
-QPainterPath sideRounded(const QRectF &r, double radius, bool left, bool right)
-{
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill); // the squaring rectangles add, never cut
-    path.addRoundedRect(r, radius, radius);
-    if (!left)
-        path.addRect(QRectF(r.left(), r.top(), std::min(r.width(), radius * 2), r.height()));
-    if (!right)
-        path.addRect(QRectF(r.right() - std::min(r.width(), radius * 2), r.top(), std::min(r.width(), radius * 2), r.height()));
-    return path.simplified();
 }
 
 QCoro::Task<> loadInto(QPointer<CommentTile> tile, std::shared_ptr<bool> alive, QString url, int width,
@@ -223,22 +211,7 @@ void CommentTile::paintEvent(QPaintEvent *)
     _paintPreviews(p);
     _paintThumbnail(p);
 
-    const VoteBarGeometry bar = _layout.voteBar();
-    if (bar.visible) {
-        const QRectF r = _layout.voteBarRect();
-        const double scale = r.width() / bar.width;
-        p.setPen(Qt::NoPen);
-        if (bar.hasPlus()) {
-            p.setBrush(roseRed);
-            p.drawPath(sideRounded(QRectF(r.left(), r.top(), bar.plusWidth * scale, r.height()), VoteBarGeometry::radius,
-                                   true, !bar.hasMinus()));
-        }
-        if (bar.hasMinus()) {
-            p.setBrush(Colors::grey3());
-            p.drawPath(sideRounded(QRectF(r.left() + bar.plusWidth * scale, r.top(), bar.minusWidth * scale, r.height()),
-                                   VoteBarGeometry::radius, !bar.hasPlus(), true));
-        }
-    }
+    VoteBarGraph::paint(p, _layout.voteBarRect(), _layout.voteBar());
 
     _paintBottomRow(p);
 
@@ -263,35 +236,8 @@ void CommentTile::_paintChips(QPainter &p) const
 
 void CommentTile::_paintPreviews(QPainter &p) const
 {
-    for (const auto &card : _layout.previews()) {
-        p.setPen(QPen(Colors::grey4(), 1));
-        p.setBrush(Colors::grey6());
-        p.drawRoundedRect(card.rect.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        if (!card.thumbRect.isEmpty()) {
-            const QImage image = _previewImages.value(card.thumbnail);
-            if (!image.isNull()) {
-                p.save();
-                p.setClipPath(sideRounded(card.thumbRect, 8, true, false));
-                const QSizeF scaled = QSizeF(image.size()).scaled(card.thumbRect.size(), Qt::KeepAspectRatioByExpanding);
-                p.drawImage(QRectF(card.thumbRect.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), image);
-                p.restore();
-            }
-        }
-        double y = card.textOrigin.y();
-        const auto drawLines = [&](const QStringList &lines, const QFont &font, const QColor &color) {
-            p.setFont(font);
-            p.setPen(color);
-            const QFontMetricsF m(font);
-            for (const auto &line : lines) {
-                p.drawText(QPointF(card.textOrigin.x(), y + m.ascent()), line);
-                y += m.lineSpacing();
-            }
-        };
-        drawLines(card.titleLines, CommentLayout::previewTitleFont(), Colors::blue());
-        drawLines(card.descriptionLines, CommentLayout::previewDescriptionFont(), Colors::secondaryLabel());
-        y += 4;
-        drawLines({card.addressLine}, CommentLayout::previewAddressFont(), Colors::tertiaryLabel());
-    }
+    for (const auto &card : _layout.previews())
+        UrlPreviewList::paintCard(p, card, _previewImages.value(card.thumbnail));
 }
 
 void CommentTile::_paintThumbnail(QPainter &p) const
