@@ -133,6 +133,19 @@ void CommentTile::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     loadImages();
+    if (isThumbnailLoading())
+        _spinTimer.start(100, this);
+}
+
+void CommentTile::hideEvent(QHideEvent *event)
+{
+    _spinTimer.stop();
+    QWidget::hideEvent(event);
+}
+
+bool CommentTile::isThumbnailLoading() const
+{
+    return _layout.comment().imageUrl && _thumb.isNull() && !_thumbFailed;
 }
 
 void CommentTile::loadImages()
@@ -155,6 +168,7 @@ void CommentTile::loadImages()
                     const double w = double(image.width()) / std::max(1, image.height()) * CommentLayout::thumbnailHeight;
                     _layout.setThumbnailWidth(std::clamp(w, 20.0, 4.0 * CommentLayout::thumbnailHeight));
                 }
+                _spinTimer.stop();
                 update();
             });
         }
@@ -260,9 +274,10 @@ void CommentTile::_paintThumbnail(QPainter &p) const
                                                 devicePixelRatioF()));
         return;
     }
-    // Loading: a still spinner of eight spokes, radius 10, in the fixed box.
+    // Loading: a turning spinner of eight spokes, radius 10, in the fixed box.
     p.save();
     p.translate(r.left() + r.width() / 2, r.center().y());
+    p.rotate(45 * _spinStep);
     for (int i = 0; i < 8; ++i) {
         p.setPen(QPen(withAlpha(Colors::secondaryLabel(), 0.25 + 0.09 * i), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(0, -5), QPointF(0, -10));
@@ -337,6 +352,13 @@ void CommentTile::mouseMoveEvent(QMouseEvent *event)
 
 void CommentTile::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == _spinTimer.timerId()) {
+        if (!isThumbnailLoading())
+            _spinTimer.stop();
+        _spinStep = (_spinStep + 1) % 8;
+        update(_layout.thumbnailRect().toAlignedRect());
+        return;
+    }
     if (event->timerId() != _longPressTimer.timerId())
         return QWidget::timerEvent(event);
     _longPressTimer.stop();

@@ -52,6 +52,7 @@ public:
     // Starts loading the thumbnail and the preview images (only http/https).
     void loadImages();
     bool thumbnailFailed() const { return _thumbFailed; }
+    bool isThumbnailLoading() const;
 
     void setLongPressInterval(int ms) { _longPressMs = ms; }
 
@@ -72,6 +73,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void _relayout();
@@ -97,5 +99,7 @@ private:
     bool _longPressFired = false;
     int _longPressMs = 500;
     QBasicTimer _longPressTimer;
+    QBasicTimer _spinTimer; // turns the thumbnail's spinner while it loads
+    int _spinStep = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
