@@ -7,4 +7,5 @@ list(APPEND UI_SOURCES
   reading/imageviewer.h reading/imageviewer.cpp
   reading/votebar.h reading/votebar.cpp
   reading/urlpreview.h reading/urlpreview.cpp
+  reading/anchorchips.h reading/anchorchips.cpp
 )

@@ -1,5 +1,6 @@
 // The comment tile offscreen: what its layout shows and which callback a
 // press on each of its areas reaches.
+#include "ui/reading/anchorchips.h"
 #include "ui/reading/anchorpreview.h"
 #include "ui/reading/commenttile.h"
 #include "ui/reading/imageviewer.h"
@@ -283,6 +284,8 @@ private slots:
     void previewListReadsMapsAndSkipsEntriesWithoutAddress();
     void voteBarTakesNoSpaceWithoutVotes();
 
+    void chipRowAnswersOnPressEvenForMissingComments();
+
     void longPressGoesToItsCallbackOnly()
     {
         auto tile = shown(sample());
@@ -442,6 +445,28 @@ void TestCommentTile::voteBarTakesNoSpaceWithoutVotes()
     VoteBarGraph one(1, 0, &parent);
     QCOMPARE(one.sizeHint(), QSize(31, 20));
     QVERIFY(!one.isHidden());
+}
+
+void TestCommentTile::chipRowAnswersOnPressEvenForMissingComments()
+{
+    QWidget window;
+    window.resize(400, 200);
+    AnchorChips empty({}, {}, &window);
+    QVERIFY(empty.isHidden());
+    QCOMPARE(empty.heightForWidth(300), 0);
+
+    auto *row = new AnchorChips({5, 500}, [](int no) { return no < 100; }, &window);
+    row->setGeometry(20, 40, 300, row->heightForWidth(300));
+    window.show();
+    QList<QPair<int, QPoint>> taps;
+    row->onAnchorTap = [&](int no, QPoint pos) { taps.append({no, pos}); };
+    const auto chips = row->chips();
+    QCOMPARE(chips.size(), 2);
+    QVERIFY(!chips[1].available);
+    QCOMPARE(chips[1].rect.right(), 300.0);
+    const QPoint at = centre(chips[1].rect);
+    QTest::mousePress(row, Qt::LeftButton, {}, at);
+    QCOMPARE(taps, (QList<QPair<int, QPoint>>{{500, at + QPoint(20, 40)}}));
 }
 
 QTEST_MAIN(TestCommentTile)

@@ -237,35 +237,9 @@ void CommentLayout::_compute(int width, bool keep)
                              statusIconSize, statusIconSize);
     y += header.height() + gap;
 
-    // Chips flow right to left per line so each line sits against the right edge.
-    _chips.clear();
-    if (!_comment.anchors.isEmpty()) {
-        const QFontMetricsF metrics(chipFont());
-        const double chipHeight = metrics.height() + 4;
-        const double right = paddingX + inner;
-        QList<QList<Chip>> lines(1);
-        double lineWidth = 0;
-        for (int no : std::as_const(_comment.anchors)) {
-            const double w = metrics.horizontalAdvance(QStringLiteral(">>%1").arg(no)) + 12;
-            if (!lines.last().isEmpty() && lineWidth + chipGap + w > inner) {
-                lines.append(QList<Chip>());
-                lineWidth = 0;
-            }
-            lineWidth += (lines.last().isEmpty() ? 0 : chipGap) + w;
-            lines.last().append(Chip{no, QRectF(0, 0, w, chipHeight), _anchorExists && _anchorExists(no)});
-        }
-        for (auto &line : lines) {
-            double x = right;
-            for (qsizetype i = line.size() - 1; i >= 0; --i) {
-                x -= line[i].rect.width();
-                line[i].rect.moveTo(x, y);
-                x -= chipGap;
-            }
-            _chips += line;
-            y += chipHeight + chipGap;
-        }
-        y += gap - chipGap;
-    }
+    _chips = layoutChips(_comment.anchors, _anchorExists, QPointF(paddingX, y), inner);
+    if (!_chips.isEmpty())
+        y = _chips.last().rect.bottom() + gap;
 
     const double bodyHeight = _layoutBody(y, inner);
     y += bodyHeight + (bodyHeight > 0 ? gap : 0);
@@ -307,6 +281,41 @@ void CommentLayout::_compute(int width, bool keep)
     if (_heights.size() > 8)
         _heights.clear();
     _heights.insert(width, _height);
+}
+
+QList<CommentLayout::Chip> CommentLayout::layoutChips(const QList<int> &anchors, const std::function<bool(int)> &exists,
+                                                      QPointF topLeft, double width)
+{
+    QList<Chip> chips;
+    if (anchors.isEmpty())
+        return chips;
+    const QFontMetricsF metrics(Fonts::ui(12, QFont::Medium));
+    const double chipHeight = metrics.height() + 4;
+    const double right = topLeft.x() + width;
+    double y = topLeft.y();
+    // Chips fill each line left to right, then the line is pushed against the right edge.
+    QList<QList<Chip>> lines(1);
+    double lineWidth = 0;
+    for (int no : anchors) {
+        const double w = metrics.horizontalAdvance(QStringLiteral(">>%1").arg(no)) + 12;
+        if (!lines.last().isEmpty() && lineWidth + chipGap + w > width) {
+            lines.append(QList<Chip>());
+            lineWidth = 0;
+        }
+        lineWidth += (lines.last().isEmpty() ? 0 : chipGap) + w;
+        lines.last().append(Chip{no, QRectF(0, 0, w, chipHeight), exists && exists(no)});
+    }
+    for (auto &line : lines) {
+        double x = right;
+        for (qsizetype i = line.size() - 1; i >= 0; --i) {
+            x -= line[i].rect.width();
+            line[i].rect.moveTo(x, y);
+            x -= chipGap;
+        }
+        chips += line;
+        y += chipHeight + chipGap;
+    }
+    return chips;
 }
 
 CommentLayout::Hit CommentLayout::hitAt(QPointF p) const

@@ -84,6 +84,10 @@ public:
 
     Hit hitAt(QPointF point) const;
 
+    // The anchor chip row: wrapping, each line against the right edge,
+    // `chipGap` apart both ways. Empty anchors give no chips (and no space).
+    static QList<Chip> layoutChips(const QList<int> &anchors, const std::function<bool(int)> &exists, QPointF topLeft,
+                                   double width);
     // One link preview card with its top-left corner at `topLeft`.
     static PreviewCard previewCard(const CommentUrl &url, QPointF topLeft, double width);
 

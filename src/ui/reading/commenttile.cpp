@@ -4,6 +4,7 @@
 #include "logic/linkspans.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/icons.h"
+#include "ui/reading/anchorchips.h"
 #include "ui/reading/urlpreview.h"
 #include "ui/reading/votebar.h"
 
@@ -233,20 +234,7 @@ void CommentTile::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
 }
 
-void CommentTile::_paintChips(QPainter &p) const
-{
-    p.setFont(_layout.chipFont());
-    for (const auto &chip : _layout.chips()) {
-        const QColor text = chip.available ? Colors::blue() : Colors::secondaryLabel();
-        const QColor border = chip.available ? Colors::blue() : Colors::grey3();
-        const QColor fill = withAlpha(chip.available ? Colors::blue() : Colors::grey(), 0.1);
-        p.setPen(QPen(border, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(chip.rect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        p.setPen(text);
-        p.drawText(chip.rect, Qt::AlignCenter, QStringLiteral(">>%1").arg(chip.no));
-    }
-}
+void CommentTile::_paintChips(QPainter &p) const { AnchorChips::paintChips(p, _layout.chips()); }
 
 void CommentTile::_paintPreviews(QPainter &p) const
 {
