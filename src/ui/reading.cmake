@@ -1,3 +1,11 @@
+# Reading a topic: the paged detail view, its openers and a stand-in comment tile.
+list(APPEND UI_SOURCES
+  reading/simplecommenttile.h reading/simplecommenttile.cpp
+  reading/topicdetailpage.h reading/topicdetailpage.cpp
+  reading/pagestrip.h reading/pagestrip.cpp
+  reading/topicdetailview.h reading/topicdetailview.cpp reading/topicdetailrestore.cpp
+  reading/topicdetailscreen.h reading/topicdetailscreen.cpp
+)
 # The comment tile and its views.
 list(APPEND UI_SOURCES
   reading/commentlayout.h reading/commentlayout.cpp

@@ -1,2 +1,4 @@
+# The topic detail view offscreen against the in-process demo board.
+lumie_add_test(test_topicdetailview SOURCES test_topicdetailview.cpp LIBS lumie_ui lumie_demoboard)
 # The comment tile: its layout, hit areas and callbacks, offscreen.
 lumie_add_test(test_commenttile SOURCES test_commenttile.cpp LIBS lumie_ui)

@@ -1,0 +1,173 @@
+#include "ui/reading/topicdetailpage.h"
+
+#include "logic/topicpages.h"
+#include "logic/variablelistmeasurer.h"
+#include "ui/kit/appspinner.h"
+#include "ui/kit/colors.h"
+#include "ui/reading/simplecommenttile.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+constexpr int kFooterGap = 12;
+constexpr int kBottomSpace = 80;
+constexpr int kButtonHeight = 36;
+constexpr int kScrollEndMs = 80;
+} // namespace
+
+TopicDetailPage::TopicDetailPage(int pageIndex, VariableListMeasurer &measurer, QWidget *parent)
+    : QScrollArea(parent), _pageIndex(pageIndex), _measurer(measurer), _content(new QWidget)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(false);
+    viewport()->setAutoFillBackground(false);
+    _content->setAutoFillBackground(false);
+    setWidget(_content);
+
+    _next = new QPushButton(topic_pages::nextHundredLabel(), _content);
+    _next->setCursor(Qt::PointingHandCursor);
+    _next->setFlat(true);
+    _next->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-weight:600;}").arg(Colors::css(Colors::blue())));
+    connect(_next, &QPushButton::clicked, this, &TopicDetailPage::nextRequested);
+    _loadMore = new QPushButton(topic_pages::loadMoreLabel(false), _content);
+    _loadMore->setCursor(Qt::PointingHandCursor);
+    _loadMore->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;"
+                                            "padding:6px 16px;font-weight:600;}"
+                                            "QPushButton:disabled{background:%2;}")
+                                 .arg(Colors::css(Colors::blue()), Colors::css(Colors::grey())));
+    connect(_loadMore, &QPushButton::clicked, this, &TopicDetailPage::loadMoreRequested);
+    _spinner = new AppSpinner(20, false, _content);
+    _next->hide();
+    _loadMore->hide();
+    _spinner->hide();
+
+    _scrollEnd = new QTimer(this);
+    _scrollEnd->setSingleShot(true);
+    _scrollEnd->setInterval(kScrollEndMs);
+    connect(_scrollEnd, &QTimer::timeout, this, &TopicDetailPage::scrollEnded);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        _scrollEnd->start();
+        emit scrolled();
+    });
+}
+
+void TopicDetailPage::setComments(const QList<Comment> &comments, double fontSize)
+{
+    QList<int> numbers;
+    numbers.reserve(comments.size());
+    for (const Comment &c : comments)
+        numbers.append(c.no);
+    if (numbers == _numbers) {
+        // Same comments; votes may have changed, so refresh what is drawn.
+        for (int i = 0; i < comments.size(); ++i) {
+            if (!(_tiles[i]->comment() == comments[i])) {
+                auto *fresh = new SimpleCommentTile(comments[i], fontSize, _content);
+                fresh->show();
+                delete _tiles[i];
+                _tiles[i] = fresh;
+                _tilesByNo[comments[i].no] = fresh;
+            }
+        }
+        setFontSize(fontSize);
+        relayout();
+        return;
+    }
+    qDeleteAll(_tiles);
+    _tiles.clear();
+    _tilesByNo.clear();
+    _numbers = numbers;
+    _tiles.reserve(comments.size());
+    for (const Comment &c : comments) {
+        auto *tile = new SimpleCommentTile(c, fontSize, _content);
+        tile->show();
+        _tiles.append(tile);
+        _tilesByNo.insert(c.no, tile);
+    }
+    relayout();
+}
+
+void TopicDetailPage::setFooter(const Footer &footer)
+{
+    _footer = footer;
+    _loadMore->setText(topic_pages::loadMoreLabel(footer.loadingMore));
+    _loadMore->setEnabled(!footer.loadingMore);
+    relayout();
+}
+
+void TopicDetailPage::setFontSize(double fontSize)
+{
+    for (auto *tile : std::as_const(_tiles))
+        tile->setFontSize(fontSize);
+}
+
+void TopicDetailPage::setHighlightedNo(int no)
+{
+    for (auto *tile : std::as_const(_tiles))
+        tile->setHighlighted(tile->commentNo() == no);
+}
+
+double TopicDetailPage::offset() const { return verticalScrollBar()->value(); }
+double TopicDetailPage::maxExtent() const { return verticalScrollBar()->maximum(); }
+double TopicDetailPage::viewportHeight() const { return viewport()->height(); }
+
+void TopicDetailPage::jumpTo(double offset)
+{
+    verticalScrollBar()->setValue(qRound(qBound(0.0, offset, maxExtent())));
+}
+
+void TopicDetailPage::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void TopicDetailPage::relayout()
+{
+    const int width = viewport()->width();
+    if (width <= 0)
+        return;
+    _measurer.ensureCapacity(int(_tiles.size()));
+    bool correct = false;
+    int y = 0;
+    for (int i = 0; i < _tiles.size(); ++i) {
+        SimpleCommentTile *tile = _tiles[i];
+        const int h = tile->heightForWidth(width);
+        tile->setGeometry(0, y, width, h);
+        correct = _measurer.onItemSize(i, h) || correct;
+        y += h;
+    }
+    _measurer.setMeasureRequest(false);
+    y += kFooterGap;
+    _next->setVisible(_footer.showsNext);
+    _loadMore->setVisible(_footer.showsLoadMore);
+    _spinner->setVisible(_footer.loadingMore && !_footer.showsNext);
+    const std::pair<QWidget *, bool> buttons[] = {{_next, _footer.showsNext}, {_loadMore, _footer.showsLoadMore}};
+    for (const auto &[button, shown] : buttons) {
+        if (!shown)
+            continue;
+        const int w = qMax(160, button->sizeHint().width());
+        button->setGeometry((width - w) / 2, y, w, kButtonHeight);
+        y += kButtonHeight + kFooterGap;
+    }
+    if (_footer.loadingMore && !_footer.showsNext) {
+        _spinner->setGeometry((width - 20) / 2, y, 20, 20);
+        y += 20 + kFooterGap;
+    }
+    y += kBottomSpace;
+    _content->resize(width, y);
+    _laidOut = true;
+
+    // A sought comment stays in place while the tiles above it change height.
+    if (correct && !_correctionQueued) {
+        _correctionQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            _correctionQueued = false;
+            if (_laidOut && _measurer.pendingTarget())
+                jumpTo(_measurer.indexToOffset(*_measurer.pendingTarget()));
+        });
+    }
+}

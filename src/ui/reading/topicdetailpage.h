@@ -1,0 +1,80 @@
+#pragma once
+// One page of the topic detail view: a vertical list of up to 100 comment
+// tiles, then "次の100件へ" (every page but the last) or "さらに読み込む"
+// (last page, no filter), a small spinner while loading more, and 80 points
+// of space. Tiles are laid out by hand (one painted widget each) and their
+// heights go to the page's measurer, so offsets of comments are known
+// without asking the tiles.
+#include "core/records.h"
+
+#include <QHash>
+#include <QList>
+#include <QScrollArea>
+
+#include <functional>
+
+class AppSpinner;
+class QPushButton;
+class QTimer;
+class SimpleCommentTile;
+class VariableListMeasurer;
+
+class TopicDetailPage : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Footer {
+        bool showsNext = false;
+        bool showsLoadMore = false;
+        bool loadingMore = false;
+    };
+
+    TopicDetailPage(int pageIndex, VariableListMeasurer &measurer, QWidget *parent = nullptr);
+
+    int pageIndex() const { return _pageIndex; }
+    // Replaces the tiles when the comments differ (by number) from the shown ones.
+    void setComments(const QList<Comment> &comments, double fontSize);
+    void setFooter(const Footer &footer);
+    void setFontSize(double fontSize);
+    void setHighlightedNo(int no);
+
+    // Built and laid out at a real width.
+    bool isLaidOut() const { return _laidOut; }
+    double offset() const;
+    double maxExtent() const;
+    double viewportHeight() const;
+    double extentAfter() const { return maxExtent() - offset(); }
+    void jumpTo(double offset);
+
+    QList<int> numbers() const { return _numbers; }
+    SimpleCommentTile *tileForNo(int no) const { return _tilesByNo.value(no); }
+    QList<SimpleCommentTile *> tiles() const { return _tiles; }
+    QPushButton *nextButton() const { return _next; }
+    QPushButton *loadMoreButton() const { return _loadMore; }
+
+    // Lays the tiles out now (normally done on resize and content changes).
+    void relayout();
+
+signals:
+    void nextRequested();
+    void loadMoreRequested();
+    void scrolled();
+    void scrollEnded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int _pageIndex;
+    VariableListMeasurer &_measurer;
+    QWidget *_content;
+    QList<int> _numbers;
+    QList<SimpleCommentTile *> _tiles;
+    QHash<int, SimpleCommentTile *> _tilesByNo;
+    QPushButton *_next;
+    QPushButton *_loadMore;
+    AppSpinner *_spinner;
+    QTimer *_scrollEnd;
+    Footer _footer;
+    bool _laidOut = false;
+    bool _correctionQueued = false;
+};

@@ -1,0 +1,173 @@
+#pragma once
+// The screen on which one topic is read: a header (title, subtitle, buttons)
+// over a horizontal strip of pages of 100 displayed comments, with vote
+// filters, loading of newer comments and the return to a comment (the saved
+// reading position, a jump, the first comment kept in sight after a filter
+// change). The rules live in the controller and the reading logic; this
+// class asks them and moves widgets.
+#include "core/records.h"
+#include "logic/scrollrestore.h"
+#include "logic/variablelistmeasurer.h"
+#include "storage/notifiers.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class AppSpinner;
+class NavigationBar;
+class PageStrip;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+class TopicDetailController;
+class TopicDetailPage;
+class TopicDetailShortcutController;
+
+struct TopicDetailInputs {
+    qint64 topicId = 0;
+    QString title;
+    int commentCount = 0;
+    QString postedAt;
+    std::optional<int> initialCommentNo;
+    bool rememberPosition = true;
+    TopicDetailLayout layout = TopicDetailLayout::fullPage;
+};
+
+struct TopicDetailViewOptions {
+    ScrollRestoreTimings restore;
+    // The controller's clock, throttle and save timings.
+    std::function<std::shared_ptr<TopicDetailController>(const TopicDetailInputs &)> makeController;
+};
+
+class TopicDetailView : public QWidget {
+    Q_OBJECT
+public:
+    using Options = TopicDetailViewOptions;
+    TopicDetailView(const TopicDetailInputs &inputs, TopicDetailShortcutController *shortcuts = nullptr,
+                    Options options = {}, QWidget *parent = nullptr);
+    ~TopicDetailView() override;
+
+    // New opener data for the same topic: the controller learns a changed
+    // title, count or posting time.
+    void setInputs(const TopicDetailInputs &inputs);
+
+    // Operations used by navigation, search and the comment actions.
+    QCoro::Task<> _jumpToCommentNo(int no);
+    void _onFilterChanged(CommentFilterLevel level);
+    void _goToPage(int page);
+    void _goNextPage();
+    void _goPrevPage();
+    void _showFilterSheet();
+    QCoro::Task<> _fetchMoreDelta();
+    QCoro::Task<> _tryRestoreIfNeeded(std::optional<int> targetNo = std::nullopt);
+    // Runs `action` now when no filter is active, else after going back to all.
+    void _ensureAllFilterThen(std::function<void()> action);
+
+    // State, for the shell, navigation and tests.
+    const QList<Comment> &_displayComments() const { return _displayed; }
+    int _pageCountLive() const;
+    bool _hasNext() const;
+    bool _hasPrev() const;
+    int currentPage() const { return _currentPage; }
+    CommentFilterLevel filterLevel() const { return _filterLevel; }
+    bool isRestoring() const { return _restore.restoring(); }
+    bool restoreDone() const { return _restore.done(); }
+    bool isLoadingMore() const { return _loadingMore; }
+    TopicDetailController &controller() const { return *_vm; }
+    const TopicDetailInputs &inputs() const { return _inputs; }
+    VariableListMeasurer &_measForPage(int page);
+    TopicDetailPage *pageWidget(int page) const;
+    TopicDetailPage *currentPageWidget() const { return pageWidget(_currentPage); }
+    const QHash<int, double> &pageOffsets() const { return _pageOffsets; }
+    void _saveFromPage(int page);
+
+    // Widgets, for tests.
+    QLabel *titleLabel() const { return _titleLabel; }
+    QLabel *subtitleLabel() const { return _subtitleLabel; }
+    QLabel *pageIndicator() const { return _indicator; }
+    QLabel *emptyLabel() const { return _emptyLabel; }
+    QPushButton *clearFilterButton() const { return _clearFilter; }
+    QPushButton *continueButton() const { return _continue; }
+    QToolButton *prevButton() const { return _prev; }
+    QToolButton *nextButton() const { return _next; }
+    QToolButton *filterButton() const { return _filterButton; }
+    QToolButton *reloadButton() const { return _reloadButton; }
+    PageStrip *strip() const { return _strip; }
+    bool showsLoadingSpinner() const;
+
+signals:
+    // After every redraw.
+    void redrawn();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _buildHeader();
+    void _buildBody();
+    void _redraw();
+    void _refreshPage(TopicDetailPage *page);
+    void _placeFloating();
+    void _applyBackground();
+    void _onControllerChanged();
+    void _onPageInView(int page);
+    void _onPageScrolled(int page);
+    void _afterFrame(std::function<void()> action);
+    void _bindShortcuts();
+    void _scrollCurrentBy(double fraction);
+    QCoro::Task<> _start();
+    QCoro::Task<bool> _showTargetPage(int page);
+    QCoro::Task<bool> _seekAndScrollToComment(int page, int no);
+    void _performApproximateJump(int page, int no);
+    bool _tryAlignVisible(int no, int page);
+    QCoro::Task<> _restorePageOffset(int page, double offset);
+    bool _alive() const { return !_disposed; }
+
+    TopicDetailInputs _inputs;
+    TopicDetailShortcutController *_shortcuts;
+    Options _options;
+    std::shared_ptr<TopicDetailController> _vm;
+    Observable::Subscription _vmSub;
+    Observable::Subscription _settingsSub;
+    ScrollRestore _restore;
+    std::map<int, std::unique_ptr<VariableListMeasurer>> _measurers;
+    QHash<int, double> _pageOffsets;
+    int _currentPage = 0;
+    CommentFilterLevel _filterLevel = CommentFilterLevel::all;
+    QSet<int> _blockedNos;
+    QList<int> _positions;     // displayed comments as positions in the controller's list
+    QList<Comment> _displayed; // the displayed comments themselves
+    bool _loadingMore = false;
+    qint64 _lastLoadMoreAtUs = 0;
+    bool _disposed = false;
+    std::shared_ptr<bool> _aliveToken = std::make_shared<bool>(true);
+
+    NavigationBar *_navBar = nullptr;
+    QLabel *_titleLabel = nullptr;
+    QLabel *_subtitleLabel = nullptr;
+    QToolButton *_searchButton = nullptr;
+    QToolButton *_filterButton = nullptr;
+    QToolButton *_composeButton = nullptr;
+    QToolButton *_reloadButton = nullptr;
+    QToolButton *_menuButton = nullptr;
+    QStackedLayout *_bodyStack = nullptr;
+    AppSpinner *_spinner = nullptr;
+    QWidget *_emptyPage = nullptr;
+    QLabel *_emptyLabel = nullptr;
+    QPushButton *_clearFilter = nullptr;
+    QWidget *_pagesArea = nullptr;
+    PageStrip *_strip = nullptr;
+    QToolButton *_prev = nullptr;
+    QToolButton *_next = nullptr;
+    QLabel *_indicator = nullptr;
+    QPushButton *_continue = nullptr;
+};
