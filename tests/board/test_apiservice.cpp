@@ -27,17 +27,7 @@ T wait(QCoro::Task<T> task)
     return testing_support::waitFor(std::move(task));
 }
 
-// "Kind: message" of the failure, empty when the call succeeded.
-template <typename Fn>
-QString failureOf(Fn &&fn)
-{
-    try {
-        fn();
-    } catch (const LumieError &e) {
-        return e.display();
-    }
-    return {};
-}
+using testing_support::failureOf;
 
 QString str(const Json &value) { return json::toQString(value.get<std::string>()); }
 

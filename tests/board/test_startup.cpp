@@ -68,16 +68,7 @@ T wait(QCoro::Task<T> task)
     return testing_support::waitFor(std::move(task));
 }
 
-template <typename Fn>
-QString failureOf(Fn &&fn)
-{
-    try {
-        fn();
-    } catch (const LumieError &e) {
-        return e.display();
-    }
-    return {};
-}
+using testing_support::failureOf;
 
 // A loopback port with nobody listening.
 quint16 closedPort()

@@ -2,7 +2,10 @@
 // Runs a task to its end in a test. QCoro 0.8's waitFor never returns when the
 // task throws (the failure stays in its wrapper), so the failure is carried
 // out by hand and raised again here.
+#include "core/errors.h"
+
 #include <QCoroTask>
+#include <QString>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -44,6 +47,18 @@ T waitFor(QCoro::Task<T> task)
             std::rethrow_exception(error);
         return std::move(*result);
     }
+}
+
+// "Kind: message" of the failure fn raises, empty when it succeeds.
+template <typename Fn>
+QString failureOf(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const LumieError &e) {
+        return e.display();
+    }
+    return {};
 }
 
 } // namespace testing_support
