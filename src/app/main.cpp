@@ -7,6 +7,7 @@
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
 #include "ui/shell/macshell.h"
+#include "ui/reading/topicdetailscreen.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
 
     // 4. The interface root.
     auto *shell = new MacShell(buildAppTabs());
+    reading::installOpeners(shell);
     window.installRoot(shell);
 
     const QString screenshot = screenshothook::requestedPath();

@@ -1,5 +1,13 @@
 #include "ui/reading/topicdetailscreen.h"
 
+#include "ui/kit/navigationstack.h"
+#include "ui/lists/topictile.h"
+#include "ui/shell/macshell.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lumieOpeners, "lumie.ui.reading")
+
 namespace {
 TopicDetailInputs inputsFor(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
                             std::optional<int> initialCommentNo, bool rememberPosition, TopicDetailLayout layout)
@@ -30,4 +38,30 @@ TopicDetailPane::TopicDetailPane(qint64 topicId, const QString &title, int comme
                                 TopicDetailLayout::embeddedPane),
                       shortcutController, {}, parent)
 {
+}
+
+void reading::installOpeners(MacShell *shell)
+{
+    TopicTile::setFullPageOpener([](QWidget *context, qint64 topicId, const QString &title, int commentCount,
+                                    const QString &postedAt) -> QCoro::Task<> {
+        NavigationStack *stack = NavigationStack::of(context);
+        if (!stack) {
+            qCDebug(lumieOpeners) << "📄 no navigation stack to open topic" << topicId;
+            co_return;
+        }
+        co_await stack->pushAndWait(new TopicDetailScreen(topicId, title, commentCount, postedAt));
+    });
+    if (shell)
+        shell->setPaneFactory([](const TopicTab &tab, TopicDetailShortcutController &shortcuts) -> QWidget * {
+            return new TopicDetailPane(tab.topicId, tab.title, tab.commentCount, tab.postedAt, &shortcuts);
+        },
+        [](QWidget *pane, const TopicTab &tab) {
+            if (auto *view = qobject_cast<TopicDetailView *>(pane)) {
+                TopicDetailInputs in = view->inputs();
+                in.title = tab.title;
+                in.commentCount = tab.commentCount;
+                in.postedAt = tab.postedAt;
+                view->setInputs(in);
+            }
+        });
 }

@@ -4,6 +4,8 @@
 // as the pane of a desktop topic tab.
 #include "ui/reading/topicdetailview.h"
 
+class MacShell;
+
 class TopicDetailScreen : public TopicDetailView {
     Q_OBJECT
 public:
@@ -21,3 +23,10 @@ public:
     TopicDetailPane(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
                     TopicDetailShortcutController *shortcutController, QWidget *parent = nullptr);
 };
+
+namespace reading {
+// Makes topic tiles without an open action push a TopicDetailScreen on their
+// navigation stack and, when `shell` is given, makes its tabs show a
+// TopicDetailPane.
+void installOpeners(MacShell *shell);
+} // namespace reading

@@ -219,9 +219,9 @@ void MacShell::setLeftPaneWidth(int width)
     _sectionStack->setFixedWidth(_leftPaneWidth);
 }
 
-void MacShell::setPaneFactory(TopicPaneFactory factory)
+void MacShell::setPaneFactory(TopicPaneFactory factory, TopicPaneUpdater updater)
 {
-    _topicArea->setPaneFactory(std::move(factory));
+    _topicArea->setPaneFactory(std::move(factory), std::move(updater));
 }
 
 void MacShell::selectSection(const QString &id)

@@ -55,7 +55,7 @@ public:
     // The active tab's command set, or the idle one.
     TopicDetailShortcutController &activeShortcuts() { return _tabShortcuts.active(); }
     // Makes the panes of tabs opened from now on.
-    void setPaneFactory(TopicPaneFactory factory);
+    void setPaneFactory(TopicPaneFactory factory, TopicPaneUpdater updater = {});
     // Measures the title bar once the shell is first shown.
     void setTitleBarProbe(TitleBarProbe probe) { _titleBarProbe = std::move(probe); }
 

@@ -51,6 +51,7 @@ void TopicArea::sync(const QList<TopicTab> &tabs, int activeIndex,
                 removeWidget(pane);
                 pane->deleteLater();
             }
+            _shownTabs.remove(it.key());
             it = _panes.erase(it);
         } else {
             ++it;
@@ -58,8 +59,14 @@ void TopicArea::sync(const QList<TopicTab> &tabs, int activeIndex,
     }
     for (int i = 0; i < tabs.size(); ++i) {
         const TopicTab &tab = tabs[i];
-        if (_panes.value(tab.topicId))
+        if (QWidget *pane = _panes.value(tab.topicId)) {
+            if (_shownTabs.value(tab.topicId) != tab) {
+                _shownTabs.insert(tab.topicId, tab);
+                if (_updater)
+                    _updater(pane, tab);
+            }
             continue;
+        }
         TopicDetailShortcutController *shortcuts = shortcutsAt(i);
         if (!shortcuts)
             continue;
@@ -67,6 +74,7 @@ void TopicArea::sync(const QList<TopicTab> &tabs, int activeIndex,
         pane->setObjectName(QStringLiteral("topicPane_%1").arg(tab.topicId));
         addWidget(pane);
         _panes.insert(tab.topicId, pane);
+        _shownTabs.insert(tab.topicId, tab);
     }
     QWidget *active = (activeIndex >= 0 && activeIndex < tabs.size()) ? _panes.value(tabs[activeIndex].topicId) : nullptr;
     setCurrentWidget(active ? active : _empty);

@@ -17,6 +17,9 @@
 // set is cleared and destroyed at once, the pane soon after: a pane never
 // touches its set once it is closing.
 using TopicPaneFactory = std::function<QWidget *(const TopicTab &tab, TopicDetailShortcutController &shortcuts)>;
+// Tells an open pane that its tab's title, count or time changed (a topic
+// opened again from a list with newer data).
+using TopicPaneUpdater = std::function<void(QWidget *pane, const TopicTab &tab)>;
 
 // Stands in for a tab's topic view: the topic's title and a spinner.
 class TopicTabPlaceholder : public QWidget {
@@ -32,7 +35,11 @@ public:
 
     static QString emptyText();
 
-    void setPaneFactory(TopicPaneFactory factory) { _factory = std::move(factory); }
+    void setPaneFactory(TopicPaneFactory factory, TopicPaneUpdater updater = {})
+    {
+        _factory = std::move(factory);
+        _updater = std::move(updater);
+    }
     // Brings the panes in line with the tabs: new tabs get a pane (with the
     // command set `shortcutsAt` gives for their position), closed tabs lose theirs.
     void sync(const QList<TopicTab> &tabs, int activeIndex,
@@ -43,6 +50,8 @@ public:
 
 private:
     TopicPaneFactory _factory;
+    TopicPaneUpdater _updater;
+    QHash<qint64, TopicTab> _shownTabs;
     QLabel *_empty;
     QHash<qint64, QPointer<QWidget>> _panes;
 };
