@@ -417,12 +417,16 @@ void TestTopicDetailView::savesPositionAfterScrolling()
         SimpleCommentTile *tile = page->tileForNo(40);
         page->verticalScrollBar()->setValue(tile->y() + tile->height() / 2);
         QCOMPARE(firstVisibleNo(v), 40);
-        QTRY_VERIFY(Preferences::shared().getInt(key).value_or(0) > 0);
-        // Known fault, not yet found: the saved comment is one before the one at the top.
-        QEXPECT_FAIL("", "position saved one comment early", Continue);
-        QCOMPARE(Preferences::shared().getInt(key).value_or(0), 40);
+
+        // The scroll bar appearing narrows the tiles; the comment at the top stays.
+        QTRY_COMPARE(Preferences::shared().getInt(key).value_or(0), 40);
         const double frac = Preferences::shared().getReal(QStringLiteral("scroll_frac_%1").arg(kTopic)).value_or(0);
-        QVERIFY(frac >= 0.0 && frac <= 1.0);
+        QVERIFY2(frac > 0.3 && frac < 0.7, qPrintable(QString::number(frac)));
+
+        // So does a narrower window.
+        v->window()->resize(v->window()->width() - 120, v->window()->height());
+        QTRY_VERIFY(page->width() == v->strip()->width());
+        QTRY_COMPARE(firstVisibleNo(v), 40);
 
         // Back up: the stored position never goes back.
         const qint64 reached = Preferences::shared().getInt(key).value_or(0);

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 constexpr int kFooterGap = 12;
 constexpr int kBottomSpace = 80;
@@ -131,6 +133,16 @@ void TopicDetailPage::relayout()
     if (width <= 0)
         return;
     _measurer.ensureCapacity(int(_tiles.size()));
+    // The comment at the top keeps its place when the tiles above it change
+    // height (a new width, the scroll bar coming or going, a new font size);
+    // a sought comment is kept in place by the correction below instead.
+    std::optional<std::pair<int, double>> anchor;
+    if (_laidOut && !_tiles.isEmpty() && offset() > 0 && !_measurer.pendingTarget()) {
+        const int i = _measurer.offsetToIndex(int(_tiles.size()), offset());
+        const double h = _measurer.heightAt(i).value_or(0);
+        if (h > 0)
+            anchor = std::pair{i, (offset() - _measurer.indexToOffset(i)) / h};
+    }
     bool correct = false;
     int y = 0;
     for (int i = 0; i < _tiles.size(); ++i) {
@@ -160,6 +172,10 @@ void TopicDetailPage::relayout()
     y += kBottomSpace;
     _content->resize(width, y);
     _laidOut = true;
+    if (anchor) {
+        const auto [i, fraction] = *anchor;
+        jumpTo(_measurer.indexToOffset(i) + fraction * _measurer.heightAt(i).value_or(0));
+    }
 
     // A sought comment stays in place while the tiles above it change height.
     if (correct && !_correctionQueued) {
