@@ -60,6 +60,17 @@ public:
     std::optional<Comment> getCommentByNo(int no) const;
     CommentUserStatus getUserStatus(int no) const;
     bool isClipped(int no) const { return _clippedLabelIds.contains(no); }
+    // A vote the board accepted shows at once; the stored comment keeps the
+    // counts last received from the board.
+    void addVoteInMemory(int no, bool plus)
+    {
+        const auto it = _indexByNo.constFind(no);
+        if (it == _indexByNo.cend())
+            return;
+        Comment &c = _comments[*it];
+        (plus ? c.plus : c.minus) += 1;
+        _notify();
+    }
     // Clips or unclips; labelId is ignored when unclipping.
     void toggleClip(const Comment &comment, qint64 labelId = 0);
     void checkDraft();

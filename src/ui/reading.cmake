@@ -1,9 +1,9 @@
-# Reading a topic: the paged detail view, its openers and a stand-in comment tile.
+# Reading a topic: the paged detail view, its comment actions and its openers.
 list(APPEND UI_SOURCES
-  reading/simplecommenttile.h reading/simplecommenttile.cpp
   reading/topicdetailpage.h reading/topicdetailpage.cpp
   reading/pagestrip.h reading/pagestrip.cpp
   reading/topicdetailview.h reading/topicdetailview.cpp reading/topicdetailrestore.cpp
+  reading/topicdetailcomments.cpp
   reading/topicdetailscreen.h reading/topicdetailscreen.cpp
 )
 # The comment tile and its views.

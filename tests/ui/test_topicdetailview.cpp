@@ -16,7 +16,7 @@
 #include "ui/kit/apptoast.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/reading/pagestrip.h"
-#include "ui/reading/simplecommenttile.h"
+#include "ui/reading/commenttile.h"
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailscreen.h"
 #include "demoboard.h"
@@ -117,7 +117,7 @@ int firstVisibleNo(TopicDetailView *v)
     if (!page)
         return 0;
     const int y = int(page->offset());
-    for (SimpleCommentTile *t : page->tiles())
+    for (CommentTile *t : page->tiles())
         if (t->y() + t->height() > y)
             return t->commentNo();
     return 0;
@@ -200,7 +200,8 @@ void TestTopicDetailView::opensStoredTopicWithoutRequest()
     QVERIFY(page);
     QTRY_VERIFY(page->isLaidOut());
     QCOMPARE(page->tiles().size(), 30);
-    QCOMPARE(page->tiles().first()->headerText(), QStringLiteral("No.1 匿名 2025/01/10 21:11 ＋1 −1"));
+    QCOMPARE(page->tiles().first()->layoutGeometry().headerText(), QStringLiteral("No.1  匿名  2025/01/10 21:11"));
+    QCOMPARE(page->tiles().first()->layoutGeometry().plusText(), QStringLiteral("＋1"));
     // Real, varied heights: a four-line comment with an image is taller than a one-line one.
     QVERIFY(page->tileForNo(15)->height() > page->tileForNo(4)->height() + 60);
     QVERIFY(page->loadMoreButton()->isVisibleTo(page));
@@ -393,7 +394,7 @@ void TestTopicDetailView::restoresSavedPositionOnBigTopic()
     QCOMPARE(v->currentPage(), 73);
     QCOMPARE(v->pageIndicator()->text(), QStringLiteral("74 / 100"));
     TopicDetailPage *page = v->currentPageWidget();
-    SimpleCommentTile *tile = page->tileForNo(7345);
+    CommentTile *tile = page->tileForNo(7345);
     QVERIFY(tile);
     QCOMPARE(firstVisibleNo(v), 7345);
     QVERIFY(qAbs(page->offset() - (tile->y() + 0.4 * tile->height())) <= 1.0);
@@ -414,7 +415,7 @@ void TestTopicDetailView::savesPositionAfterScrolling()
         QTRY_VERIFY(settled(v));
         TopicDetailPage *page = v->currentPageWidget();
         QTRY_VERIFY(page->isLaidOut());
-        SimpleCommentTile *tile = page->tileForNo(40);
+        CommentTile *tile = page->tileForNo(40);
         page->verticalScrollBar()->setValue(tile->y() + tile->height() / 2);
         QCOMPARE(firstVisibleNo(v), 40);
 

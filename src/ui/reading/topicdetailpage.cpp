@@ -4,7 +4,7 @@
 #include "logic/variablelistmeasurer.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/colors.h"
-#include "ui/reading/simplecommenttile.h"
+#include "ui/reading/commenttile.h"
 
 #include <QPushButton>
 #include <QScrollBar>
@@ -64,32 +64,30 @@ void TopicDetailPage::setComments(const QList<Comment> &comments, double fontSiz
     for (const Comment &c : comments)
         numbers.append(c.no);
     if (numbers == _numbers) {
-        // Same comments; votes may have changed, so refresh what is drawn.
+        // Same comments; votes or previews may have changed.
         for (int i = 0; i < comments.size(); ++i) {
-            if (!(_tiles[i]->comment() == comments[i])) {
-                auto *fresh = new SimpleCommentTile(comments[i], fontSize, _content);
-                fresh->show();
-                delete _tiles[i];
-                _tiles[i] = fresh;
-                _tilesByNo[comments[i].no] = fresh;
-            }
+            if (!(_tiles[i]->comment() == comments[i]))
+                _tiles[i]->setComment(comments[i]);
         }
         setFontSize(fontSize);
-        relayout();
-        return;
+    } else {
+        qDeleteAll(_tiles);
+        _tiles.clear();
+        _tilesByNo.clear();
+        _numbers = numbers;
+        _tiles.reserve(comments.size());
+        for (const Comment &c : comments) {
+            auto *tile = new CommentTile(c, fontSize, _content);
+            _tiles.append(tile);
+            _tilesByNo.insert(c.no, tile);
+        }
     }
-    qDeleteAll(_tiles);
-    _tiles.clear();
-    _tilesByNo.clear();
-    _numbers = numbers;
-    _tiles.reserve(comments.size());
-    for (const Comment &c : comments) {
-        auto *tile = new SimpleCommentTile(c, fontSize, _content);
-        tile->show();
-        _tiles.append(tile);
-        _tilesByNo.insert(c.no, tile);
-    }
+    if (_tileSetup)
+        for (CommentTile *tile : std::as_const(_tiles))
+            _tileSetup(tile);
     relayout();
+    for (CommentTile *tile : std::as_const(_tiles))
+        tile->show();
 }
 
 void TopicDetailPage::setFooter(const Footer &footer)
@@ -104,12 +102,6 @@ void TopicDetailPage::setFontSize(double fontSize)
 {
     for (auto *tile : std::as_const(_tiles))
         tile->setFontSize(fontSize);
-}
-
-void TopicDetailPage::setHighlightedNo(int no)
-{
-    for (auto *tile : std::as_const(_tiles))
-        tile->setHighlighted(tile->commentNo() == no);
 }
 
 double TopicDetailPage::offset() const { return verticalScrollBar()->value(); }
@@ -146,7 +138,7 @@ void TopicDetailPage::relayout()
     bool correct = false;
     int y = 0;
     for (int i = 0; i < _tiles.size(); ++i) {
-        SimpleCommentTile *tile = _tiles[i];
+        CommentTile *tile = _tiles[i];
         const int h = tile->heightForWidth(width);
         tile->setGeometry(0, y, width, h);
         correct = _measurer.onItemSize(i, h) || correct;

@@ -16,7 +16,7 @@
 class AppSpinner;
 class QPushButton;
 class QTimer;
-class SimpleCommentTile;
+class CommentTile;
 class VariableListMeasurer;
 
 class TopicDetailPage : public QScrollArea {
@@ -31,11 +31,14 @@ public:
     TopicDetailPage(int pageIndex, VariableListMeasurer &measurer, QWidget *parent = nullptr);
 
     int pageIndex() const { return _pageIndex; }
+    // Gives a tile its actions and state (status, anchors, highlight); called
+    // for every tile each time the page's comments are set.
+    using TileSetup = std::function<void(CommentTile *tile)>;
+    void setTileSetup(TileSetup setup) { _tileSetup = std::move(setup); }
     // Replaces the tiles when the comments differ (by number) from the shown ones.
     void setComments(const QList<Comment> &comments, double fontSize);
     void setFooter(const Footer &footer);
     void setFontSize(double fontSize);
-    void setHighlightedNo(int no);
 
     // Built and laid out at a real width.
     bool isLaidOut() const { return _laidOut; }
@@ -46,8 +49,8 @@ public:
     void jumpTo(double offset);
 
     QList<int> numbers() const { return _numbers; }
-    SimpleCommentTile *tileForNo(int no) const { return _tilesByNo.value(no); }
-    QList<SimpleCommentTile *> tiles() const { return _tiles; }
+    CommentTile *tileForNo(int no) const { return _tilesByNo.value(no); }
+    QList<CommentTile *> tiles() const { return _tiles; }
     QPushButton *nextButton() const { return _next; }
     QPushButton *loadMoreButton() const { return _loadMore; }
 
@@ -68,13 +71,14 @@ private:
     VariableListMeasurer &_measurer;
     QWidget *_content;
     QList<int> _numbers;
-    QList<SimpleCommentTile *> _tiles;
-    QHash<int, SimpleCommentTile *> _tilesByNo;
+    QList<CommentTile *> _tiles;
+    QHash<int, CommentTile *> _tilesByNo;
     QPushButton *_next;
     QPushButton *_loadMore;
     AppSpinner *_spinner;
     QTimer *_scrollEnd;
     Footer _footer;
+    TileSetup _tileSetup;
     bool _laidOut = false;
     bool _correctionQueued = false;
 };

@@ -6,7 +6,7 @@
 #include "logic/topicdetailcontroller.h"
 #include "logic/topicpages.h"
 #include "ui/reading/pagestrip.h"
-#include "ui/reading/simplecommenttile.h"
+#include "ui/reading/commenttile.h"
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailview.h"
 
@@ -133,7 +133,7 @@ void TopicDetailView::_performApproximateJump(int page, int no)
 bool TopicDetailView::_tryAlignVisible(int no, int page)
 {
     TopicDetailPage *w = pageWidget(page);
-    SimpleCommentTile *tile = w ? w->tileForNo(no) : nullptr;
+    CommentTile *tile = w ? w->tileForNo(no) : nullptr;
     if (!tile || !w->isLaidOut())
         return false;
     w->relayout();

@@ -257,6 +257,7 @@ void TopicDetailView::_buildBody()
     _strip = new PageStrip(
         [this](int index, QWidget *parent) -> QWidget * {
             auto *page = new TopicDetailPage(index, _measForPage(index), parent);
+            page->setTileSetup([this](CommentTile *tile) { _setupTile(tile); });
             connect(page, &TopicDetailPage::nextRequested, this, &TopicDetailView::_goNextPage);
             connect(page, &TopicDetailPage::loadMoreRequested, this, [this] { _fetchMoreDelta(); });
             connect(page, &TopicDetailPage::scrolled, this, [this, index] { _onPageScrolled(index); });

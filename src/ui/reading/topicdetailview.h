@@ -20,7 +20,9 @@
 #include <memory>
 #include <optional>
 
+class AnchorPreviewSheet;
 class AppSpinner;
+class CommentTile;
 class NavigationBar;
 class PageStrip;
 class QLabel;
@@ -70,6 +72,16 @@ public:
     QCoro::Task<> _tryRestoreIfNeeded(std::optional<int> targetNo = std::nullopt);
     // Runs `action` now when no filter is active, else after going back to all.
     void _ensureAllFilterThen(std::function<void()> action);
+
+    // What is done to or from one comment.
+    void _showCommentActionSheet(const Comment &comment);
+    void _handleClipAction(const Comment &comment);
+    void _showRepliesList(const QList<int> &nos);
+    // With a pointer position (window coordinates) a popover, else a sheet.
+    void _showAnchorPreview(int no, std::optional<QPoint> tapPos);
+    void _goToAnchor(int no);
+    std::optional<int> _currentVisibleCommentNo();
+    std::optional<int> highlightedNo() const { return _highlightNo; }
 
     // State, for the shell, navigation and tests.
     const QList<Comment> &_displayComments() const { return _displayed; }
@@ -123,6 +135,10 @@ private:
     void _onPageScrolled(int page);
     void _afterFrame(std::function<void()> action);
     void _bindShortcuts();
+    void _setupTile(CommentTile *tile);
+    void _showDesktopAnchorPopover(AnchorPreviewSheet *preview, QPoint windowPos);
+    QCoro::Task<> _rate(Comment comment, bool plus);
+    void _openImage(const QString &url);
     void _scrollCurrentBy(double fraction);
     QCoro::Task<> _start();
     QCoro::Task<bool> _showTargetPage(int page);
@@ -146,6 +162,8 @@ private:
     QSet<int> _blockedNos;
     QList<int> _positions;     // displayed comments as positions in the controller's list
     QList<Comment> _displayed; // the displayed comments themselves
+    std::optional<int> _highlightNo;
+    std::optional<int> _returnNo;
     bool _loadingMore = false;
     qint64 _lastLoadMoreAtUs = 0;
     bool _disposed = false;
