@@ -1,6 +1,6 @@
-// Opening a stored topic: reading its 10,000 comments from the database and
-// turning them into Comment records, against one hand-written prepared
-// SELECT of the same rows into plain structs.
+// Opening a stored topic: reading its 10,000 comments from the database as
+// Comment records (directly, and through the map form), against one
+// hand-written prepared SELECT of the same rows into plain structs.
 #include "bench.h"
 
 #include "core/json.h"
@@ -143,8 +143,14 @@ void run()
     {
         RawReader baseline(path);
         qsizetype sink = 0;
+        // What the topic controller does when it opens a stored topic.
         bench::comparePair(
             "load-stored-topic", rounds,
+            [&](bench::Timer &) { sink += api_service::getCommentRecordsFromDb(topicId).size(); },
+            [&](bench::Timer &) { sink += baseline.read().size(); });
+        // The map form other screens read, decoded the way board pages are.
+        bench::comparePair(
+            "load-stored-topic-maps", rounds,
             [&](bench::Timer &) {
                 QList<Comment> comments;
                 const QList<Json> rows = api_service::getCommentsFromDb(topicId);
@@ -154,7 +160,7 @@ void run()
                 sink += comments.size();
             },
             [&](bench::Timer &) { sink += baseline.read().size(); });
-        if (sink % (2 * commentTotal) != 0)
+        if (sink % (4 * commentTotal) != 0)
             std::fprintf(stderr, "load-stored-topic: rows missing\n");
     }
     AppDatabase::setShared(nullptr);

@@ -87,18 +87,15 @@ QCoro::Task<> TopicDetailController::init()
     _myCommentLabelId = api_service::getOrCreateMyCommentLabel();
     api_service::addWatchedTopic(_topicId, _title, _commentCount, _postedAt);
 
-    const QList<Json> stored = api_service::getCommentsFromDb(_topicId);
-    if (stored.isEmpty()) {
+    QList<Comment> comments = api_service::getCommentRecordsFromDb(_topicId);
+    if (comments.isEmpty()) {
         co_await fetchFirstPage();
         co_return;
     }
-    QList<Comment> comments;
-    comments.reserve(stored.size());
-    for (const Json &row : stored)
-        comments.append(Comment::fromJson(row));
+    const int storedCount = int(comments.size());
     comments.append(_readLocalComments());
     _comments = std::move(comments);
-    _total = int(stored.size());
+    _total = storedCount;
     _rebuildIndex();
     _freezeSaving();
     _isLoading = false;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+struct Comment;
+
 class AppDatabase {
 public:
     static constexpr int schemaVersion = 3;
@@ -75,6 +77,10 @@ public:
     void toggleClip(qint64 topicId, int number);
     // By number ascending.
     QList<CommentEntry> getCommentsForTopic(qint64 topicId);
+    // The same rows read straight into board records, for opening a stored
+    // topic: a null name is "匿名", a null posting time empty, no link
+    // previews, never local. Same order and errors as getCommentsForTopic.
+    QList<Comment> getCommentRecordsForTopic(qint64 topicId);
     std::optional<CommentEntry> getComment(qint64 topicId, int number);
     bool hasCommentsForTopic(qint64 topicId);
     // Whether the topic has a stored comment that is not a clip: clips alone

@@ -1,6 +1,7 @@
 // Reads of the topics, comments and clip_labels tables.
 #include "storage/appdatabase.h"
 
+#include "core/records.h"
 #include "storage/dbcolumns.h"
 #include "storage/dbconverters.h"
 
@@ -55,6 +56,26 @@ CommentEntry readComment(const QSqlQuery &q, int at = 0)
     return c;
 }
 
+// The columns a Comment needs, in this order.
+enum RecordColumn { rNumber, rBody, rName, rPostedAt, rPlus, rMinus, rImageUrl, rOriginalImageUrl, rAnchors, rReverseAnchors };
+
+Comment readCommentRecord(const QSqlQuery &q)
+{
+    Comment c;
+    c.no = q.value(rNumber).toInt();
+    c.body = q.value(rBody).toString();
+    if (const QVariant name = q.value(rName); !name.isNull())
+        c.name = name.toString();
+    c.postedAt = q.value(rPostedAt).toString();
+    c.plus = q.value(rPlus).toInt();
+    c.minus = q.value(rMinus).toInt();
+    c.imageUrl = optText(q, rImageUrl);
+    c.originalImageUrl = optText(q, rOriginalImageUrl);
+    c.anchors = IntListConverter::fromSql(q.value(rAnchors).toString());
+    c.reverseAnchors = IntListConverter::fromSql(q.value(rReverseAnchors).toString());
+    return c;
+}
+
 } // namespace
 
 std::optional<TopicEntry> AppDatabase::getTopic(qint64 id)
@@ -96,6 +117,27 @@ QList<CommentEntry> AppDatabase::getCommentsForTopic(qint64 topicId)
     try {
         while (q.next())
             out.append(readComment(q));
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+    return out;
+}
+
+QList<Comment> AppDatabase::getCommentRecordsForTopic(qint64 topicId)
+{
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral(
+        "SELECT \"number\", \"body\", \"name\", \"posted_at\", \"plus\", \"minus\", \"image_url\", "
+        "\"original_image_url\", \"anchors\", \"reverse_anchors\" FROM \"comments\" WHERE \"topic_id\" = ? "
+        "ORDER BY \"number\" ASC"));
+    q.bindValue(0, sqlValue(topicId));
+    _run(q, "read comments");
+    QList<Comment> out;
+    try {
+        while (q.next())
+            out.append(readCommentRecord(q));
     } catch (...) {
         q.finish();
         throw;

@@ -181,6 +181,14 @@ QList<Json> getCommentsFromDb(qint64 id)
     return out;
 }
 
+QList<Comment> getCommentRecordsFromDb(qint64 id)
+{
+    AppDatabase &d = db();
+    if (!d.hasUnclippedComments(id))
+        return {};
+    return d.getCommentRecordsForTopic(id);
+}
+
 void deleteTopicComments(qint64 id) { db().deleteUnclippedComments(id); }
 
 // ---- clips

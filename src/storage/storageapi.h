@@ -49,6 +49,10 @@ bool hasCachedCommentsInDb(qint64 id);
 // "original_image_url", "anchors", "reverse_anchors"; by number ascending,
 // clipped comments included. Comment::fromJson decodes them.
 QList<Json> getCommentsFromDb(qint64 id);
+// The same comments as getCommentsFromDb, already decoded as Comment::fromJson
+// would decode its maps (equal records, same order, same errors), without
+// building the maps: what opening a stored topic uses.
+QList<Comment> getCommentRecordsFromDb(qint64 id);
 // Deletes the topic's unclipped comments so they are fetched again; clipped
 // ones stay with their memos and labels, and so does the topic row.
 void deleteTopicComments(qint64 id);

@@ -6,6 +6,8 @@
 #include "storage/storageapi.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -244,6 +246,92 @@ private slots:
         addClippedComment(5, QStringLiteral("u"), comment(1, QStringLiteral("c")), 0);
         QVERIFY(!hasCachedCommentsInDb(5));
         QVERIFY(getCommentsFromDb(5).isEmpty());
+    }
+
+    // Opening a stored topic reads records directly; they must be exactly
+    // what decoding the maps gives, row for row.
+    void commentRecordsEqualTheDecodedMaps()
+    {
+        const auto decoded = [](qint64 topic) {
+            QList<Comment> out;
+            for (const Json &m : getCommentsFromDb(topic))
+                out.append(Comment::fromJson(m));
+            return out;
+        };
+        const auto checkSame = [&](qint64 topic) {
+            const QList<Comment> records = getCommentRecordsFromDb(topic);
+            const QList<Comment> expected = decoded(topic);
+            QCOMPARE(records.size(), expected.size());
+            for (qsizetype i = 0; i < records.size(); ++i)
+                QVERIFY2(records[i] == expected[i],
+                         qPrintable(QString::fromStdString(records[i].toJson().dump()) + QStringLiteral(" != ")
+                                    + QString::fromStdString(expected[i].toJson().dump())));
+        };
+
+        // Stored out of order; nulls, empty texts, empty and long lists, a
+        // surrogate pair, a clip with memo and label, a local-looking name.
+        _db->upsertComments({
+            CommentsCompanion{.topicId = 7, .number = 10, .body = QStringLiteral("全部入り\n>>2"),
+                              .name = QStringLiteral("名無し"), .postedAt = QStringLiteral("2025/01/02 03:04"),
+                              .plus = 12, .minus = 3, .imageUrl = QStringLiteral("https://i.example/s.jpg"),
+                              .originalImageUrl = QStringLiteral("https://i.example/o.jpg"),
+                              .anchors = QList<int>{2, 5}, .reverseAnchors = QList<int>{11, 12, 400000}},
+            CommentsCompanion{.topicId = 7, .number = 2, .body = QStringLiteral("null だらけ"), .name = std::nullopt,
+                              .postedAt = std::nullopt, .imageUrl = std::nullopt, .originalImageUrl = std::nullopt},
+            CommentsCompanion{.topicId = 7, .number = 5, .body = QString(), .name = QString(), .postedAt = QString(),
+                              .imageUrl = QString(), .originalImageUrl = QString(), .anchors = QList<int>{},
+                              .reverseAnchors = QList<int>{}},
+            CommentsCompanion{.topicId = 7, .number = 6, .body = QStringLiteral("絵文字 😀 と\t空白"),
+                              .name = QStringLiteral("ローカル"), .plus = 0, .minus = 99},
+        });
+        Comment clipped = comment(3, QStringLiteral("クリップ"));
+        clipped.originalImageUrl = QStringLiteral("https://img.example/o.jpg");
+        addClippedComment(7, QStringLiteral("題"), clipped, 4);
+        updateClippedCommentMemo(7, 3, QStringLiteral("メモ"));
+        checkSame(7);
+        const QList<Comment> records = getCommentRecordsFromDb(7);
+        QCOMPARE(records.size(), 5);
+        QList<int> numbers;
+        for (const Comment &c : records) {
+            numbers << c.no;
+            QVERIFY(!c.isLocal);
+            QVERIFY(c.urls.isEmpty());
+        }
+        QCOMPARE(numbers, (QList<int>{2, 3, 5, 6, 10}));
+        QCOMPARE(records[0].name, QStringLiteral("匿名"));
+        QVERIFY(records[0].postedAt.isEmpty());
+        QVERIFY(!records[0].imageUrl);
+        QCOMPARE(records[2].name, QString());
+        QCOMPARE(records[2].imageUrl, std::optional<QString>(QString()));
+
+        // Clips alone, and nothing at all: no stored page either way.
+        addClippedComment(8, QStringLiteral("u"), comment(1, QStringLiteral("c")), 0);
+        QVERIFY(getCommentRecordsFromDb(8).isEmpty());
+        checkSame(8);
+        QVERIFY(getCommentRecordsFromDb(9).isEmpty());
+
+        // A damaged list column fails both ways with the same message.
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+            raw.setDatabaseName(_db->filePath());
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            QVERIFY(q.exec(QStringLiteral("UPDATE comments SET reverse_anchors = '[1,' WHERE topic_id = 7 AND number = 6")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        QString fromMaps, fromRecords;
+        try {
+            decoded(7);
+        } catch (const FormatError &e) {
+            fromMaps = QString::fromUtf8(e.what());
+        }
+        try {
+            getCommentRecordsFromDb(7);
+        } catch (const FormatError &e) {
+            fromRecords = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(fromMaps, QStringLiteral("Not a JSON array of integers: [1,"));
+        QCOMPARE(fromRecords, fromMaps);
     }
 
     void labels()
