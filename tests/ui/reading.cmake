@@ -2,3 +2,5 @@
 lumie_add_test(test_topicdetailview SOURCES test_topicdetailview.cpp LIBS lumie_ui lumie_demoboard)
 # The comment tile: its layout, hit areas and callbacks, offscreen.
 lumie_add_test(test_commenttile SOURCES test_commenttile.cpp LIBS lumie_ui)
+# What the topic view does with one comment: previews, replies, votes, go-to-anchor, clip and hide.
+lumie_add_test(test_topicdetailcomments SOURCES test_topicdetailcomments.cpp LIBS lumie_ui lumie_demoboard)

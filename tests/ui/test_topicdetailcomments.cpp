@@ -1,0 +1,300 @@
+// What the topic view does with one comment, offscreen: anchor chips opening
+// the preview at the pointer (and a sheet from inside it), the reply list,
+// votes against the demo board on loopback, going to an anchor and back,
+// and the long-press sheet's clip and hide.
+#include "board/apiservice.h"
+#include "board/appconfig.h"
+#include "board/boardconfig.h"
+#include "storage/blockservice.h"
+#include "storage/cacheservice.h"
+#include "storage/preferences.h"
+#include "storage/settingsservice.h"
+#include "ui/kit/apptoast.h"
+#include "ui/kit/bottomsheet.h"
+#include "ui/kit/noticebar.h"
+#include "ui/kit/popoverpage.h"
+#include "ui/reading/anchorpreview.h"
+#include "ui/reading/replylist.h"
+#include "demoboard.h"
+#include "detailviewfixture.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace detail_fixture;
+
+namespace {
+
+// 150 comments; 140 answers 3, 5 answers 2 and an unknown 999, 7 answers 2.
+void storeAnchoredTopic(qint64 topicId)
+{
+    QList<CommentsCompanion> rows;
+    for (int no = 1; no <= 150; ++no) {
+        CommentsCompanion c;
+        c.topicId = topicId;
+        c.number = no;
+        c.name = QStringLiteral("匿名");
+        c.postedAt = QStringLiteral("2025/01/10 21:%1").arg(10 + no % 50);
+        c.body = QStringLiteral("コメント%1です。\n今日はいい天気ですね。").arg(no);
+        c.plus = no % 7;
+        c.minus = no % 3;
+        if (no == 5)
+            c.anchors = QList<int>{2, 999};
+        if (no == 7)
+            c.anchors = QList<int>{2};
+        if (no == 140)
+            c.anchors = QList<int>{3};
+        if (no == 2)
+            c.reverseAnchors = QList<int>{5, 7};
+        if (no == 3)
+            c.reverseAnchors = QList<int>{140};
+        rows.append(std::move(c));
+    }
+    AppDatabase::shared().upsertComments(rows);
+}
+
+void press(QWidget *w, QPointF at, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mousePress(w, button, {}, at.toPoint());
+    QTest::mouseRelease(w, button, {}, at.toPoint());
+}
+
+template <class T>
+T *shown()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+} // namespace
+
+class TestTopicDetailComments : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void anchorChipShowsPreviewAtPointer();
+    void repliesPillListsReplies();
+    void votesRaiseShownCountOnlyWhenAccepted();
+    void goToAnchorHighlightsAndOffersReturn();
+    void longPressClipsAndHides();
+
+private:
+    TopicDetailView *openView();
+    CommentTile *tile(int no);
+
+    QTemporaryDir _dir;
+    DemoBoard _board{5};
+    qint64 _topic = 0;
+    int _round = 0;
+    QStringList _toasts;
+    std::unique_ptr<ViewWindow> _window;
+};
+
+void TestTopicDetailComments::initTestCase()
+{
+    QVERIFY(_dir.isValid());
+    qputenv("XDG_CACHE_HOME", _dir.filePath(QStringLiteral("cache")).toUtf8());
+    QVERIFY(_board.listen(0) != 0);
+    _board.setGrowthInterval(0);
+    BoardConfig config = BoardConfig::defaults();
+    config.webOrigin = _board.webOrigin();
+    config.reportFormUrl = QString(); // nothing to open in tests
+    BoardConfig::setShared(config);
+    // A board topic, so votes on its first 150 comments are accepted.
+    for (qint64 id : _board.topicIds())
+        if (_board.commentTotal(id) >= 150 && !_board.isOldTopic(id)) {
+            _topic = id;
+            break;
+        }
+    QVERIFY(_topic != 0);
+    AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+    connect(&AppToast::instance(), &AppToast::toastShown, this, [this](const QString &m) { _toasts << m; });
+}
+
+void TestTopicDetailComments::init()
+{
+    ++_round;
+    AppDatabase::setShared(std::make_shared<AppDatabase>(_dir.filePath(QStringLiteral("db%1.sqlite").arg(_round))));
+    CacheService::reset();
+    CacheService::initialize(_dir.filePath(QStringLiteral("cache%1").arg(_round)));
+    Preferences::setShared(std::make_unique<Preferences>(_dir.filePath(QStringLiteral("prefs%1.ini").arg(_round))));
+    SettingsService::setInstance(std::make_unique<SettingsService>());
+    AppConfig::setApiBase(_board.apiBase());
+    api_service::resetApiBase();
+    _board.clearFaults();
+    _board.clearRequests();
+    _toasts.clear();
+    storeAnchoredTopic(_topic);
+}
+
+void TestTopicDetailComments::cleanup()
+{
+    _window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TopicDetailView *TestTopicDetailComments::openView()
+{
+    _window = std::make_unique<ViewWindow>(_topic, 150);
+    _window->window.resize(900, 700);
+    TopicDetailView *v = _window->view;
+    if (!QTest::qWaitFor([v] { return settled(v); }))
+        return nullptr;
+    return v;
+}
+
+CommentTile *TestTopicDetailComments::tile(int no)
+{
+    TopicDetailPage *page = _window->view->currentPageWidget();
+    return page ? page->tileForNo(no) : nullptr;
+}
+
+void TestTopicDetailComments::anchorChipShowsPreviewAtPointer()
+{
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    CommentTile *five = tile(5);
+    QVERIFY(five);
+    const auto chips = five->layoutGeometry().chips();
+    QCOMPARE(chips.size(), 2);
+    QVERIFY(chips[0].available);
+    QVERIFY(!chips[1].available); // 999 is not held
+
+    // A chip answers on press; the popover opens 16 points right of and below the pointer.
+    const QPoint at = chips[0].rect.center().toPoint();
+    QTest::mousePress(five, Qt::LeftButton, {}, at);
+    auto *popover = shown<PopoverPage>();
+    QVERIFY(popover);
+    auto *preview = qobject_cast<AnchorPreviewSheet *>(popover->content());
+    QVERIFY(preview);
+    QCOMPARE(preview->comment().no, 2);
+    const QPoint inWindow = five->mapTo(five->window(), at);
+    const QRect panel = popover->panelGeometry();
+    const QPoint panelInWindow = popover->mapTo(popover->window(), panel.topLeft());
+    const int expectedLeft = std::min(inWindow.x() + 16, five->window()->width() - 360 - 16);
+    QCOMPARE(panelInWindow.x(), expectedLeft);
+    QCOMPARE(panel.width(), 360);
+    QVERIFY(panel.height() <= 400);
+
+    // A chip inside the preview opens a bottom sheet in its place.
+    auto *replyRow = preview->findChild<QWidget *>(QStringLiteral("replyRow"));
+    QVERIFY(replyRow);
+    press(replyRow, QPointF(10, replyRow->height() / 2.0));
+    QTRY_VERIFY(!shown<PopoverPage>());
+    auto *sheet = shown<BottomSheet>();
+    QVERIFY(sheet);
+    auto *inner = qobject_cast<AnchorPreviewSheet *>(sheet->content());
+    QVERIFY(inner);
+    QCOMPARE(inner->comment().no, 5);
+    sheet->dismiss();
+
+    // A comment not held gives a toast and no preview.
+    QTest::mousePress(five, Qt::LeftButton, {}, chips[1].rect.center().toPoint());
+    QTRY_COMPARE(_toasts.value(0), QStringLiteral("読み込まれていないコメントです"));
+    QVERIFY(!shown<PopoverPage>());
+}
+
+void TestTopicDetailComments::repliesPillListsReplies()
+{
+    QVERIFY(openView());
+    CommentTile *two = tile(2);
+    QVERIFY(two && !two->layoutGeometry().repliesRect().isEmpty());
+    QCOMPARE(two->layoutGeometry().repliesText(), QStringLiteral("返信 2件"));
+    press(two, two->layoutGeometry().repliesRect().center());
+    auto *list = shown<ReplyListSheet>();
+    QVERIFY(list);
+    QCOMPARE(list->headerText(), QStringLiteral("2件の返信"));
+    QCOMPARE(list->tiles().size(), 2);
+    QCOMPARE(list->tiles().at(0)->commentNo(), 5);
+    QCOMPARE(list->tiles().at(1)->commentNo(), 7);
+    QVERIFY(!list->tiles().at(0)->votesEnabled());
+}
+
+void TestTopicDetailComments::votesRaiseShownCountOnlyWhenAccepted()
+{
+    QVERIFY(openView());
+    CommentTile *three = tile(3);
+    QVERIFY(three && three->votesEnabled());
+    QCOMPARE(three->layoutGeometry().plusText(), QStringLiteral("＋3"));
+    press(three, three->layoutGeometry().plusRect().center());
+    QTRY_COMPARE(three->layoutGeometry().plusText(), QStringLiteral("＋4"));
+    QCOMPARE(_board.requests(QStringLiteral("/topics/post_value")).size(), 1);
+    QVERIFY(_board.requests(QStringLiteral("/topics/post_value")).at(0).path.contains(QStringLiteral("comment_id=vbox3")));
+    // The change lives in memory only.
+    QCOMPARE(AppDatabase::shared().getCommentsForTopic(_topic).value(2).plus, 3);
+
+    // A refused vote changes nothing and shows nothing.
+    _board.answerCustom(QStringLiteral("/topics/post_value"), "{\"result\":false}", "application/json");
+    press(three, three->layoutGeometry().minusRect().center());
+    QTRY_COMPARE(_board.requests(QStringLiteral("/topics/post_value")).size(), 2);
+    QTest::qWait(50);
+    QCOMPARE(three->layoutGeometry().minusText(), QStringLiteral("−0"));
+    QVERIFY(_toasts.isEmpty());
+}
+
+void TestTopicDetailComments::goToAnchorHighlightsAndOffersReturn()
+{
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    v->_goToPage(1);
+    QTRY_COMPARE(v->currentPage(), 1);
+    TopicDetailPage *page = v->currentPageWidget();
+    QTRY_VERIFY(page && page->isLaidOut() && page->tileForNo(140));
+    CommentTile *from = page->tileForNo(140);
+    page->verticalScrollBar()->setValue(from->y());
+    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 140);
+
+    QTest::mousePress(from, Qt::LeftButton, {}, from->layoutGeometry().chips().at(0).rect.center().toPoint());
+    QVERIFY(shown<PopoverPage>());
+    QPushButton *go = sheetButton(QStringLiteral("このコメントへ移動"));
+    QVERIFY(go);
+    go->click();
+    QTRY_VERIFY(!shown<PopoverPage>());
+    QTRY_COMPARE(v->currentPage(), 0);
+    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 3);
+    QCOMPARE(v->highlightedNo().value_or(0), 3);
+    QTRY_VERIFY(tile(3) && tile(3)->isHighlighted());
+    NoticeBar *bar = NoticeBar::current(v);
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), QStringLiteral("移動しました"));
+    QCOMPARE(bar->actionButton()->text(), QStringLiteral("元の位置に戻る"));
+    // The highlight goes after 2 s.
+    QTRY_VERIFY_WITH_TIMEOUT(!v->highlightedNo(), 4000);
+
+    bar->actionButton()->click();
+    QTRY_COMPARE(v->currentPage(), 1);
+    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 140);
+}
+
+void TestTopicDetailComments::longPressClipsAndHides()
+{
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    // Only the uncategorized label exists: clipping needs no label choice.
+    press(tile(4), QPointF(40, 10), Qt::RightButton);
+    QPushButton *clip = sheetButton(QStringLiteral("クリップに登録する"));
+    QVERIFY(clip);
+    clip->click();
+    QTRY_VERIFY(v->controller().isClipped(4));
+    QTRY_COMPARE(tile(4)->userStatus(), CommentUserStatus::clipped);
+
+    // Clipped now: the sheet offers removing it.
+    QTest::qWait(400); // the sheet's closing animation
+    press(tile(4), QPointF(40, 10), Qt::RightButton);
+    QVERIFY(sheetButton(QStringLiteral("クリップから削除する")));
+    QPushButton *hide = sheetButton(QStringLiteral("通報して非表示にする"));
+    QVERIFY(hide);
+    hide->click();
+    QTRY_VERIFY(!tile(4));
+    QVERIFY(BlockService::loadBlockedComments(_topic).contains(4));
+    for (const Comment &c : v->_displayComments())
+        QVERIFY(c.no != 4);
+}
+
+QTEST_MAIN(TestTopicDetailComments)
+#include "test_topicdetailcomments.moc"
