@@ -2,6 +2,7 @@
 // Comment records (directly, and through the map form), against one
 // hand-written prepared SELECT of the same rows into plain structs.
 #include "bench.h"
+#include "storedtopicrows.h"
 
 #include "core/json.h"
 #include "core/records.h"
@@ -19,43 +20,6 @@ namespace {
 constexpr qint64 topicId = 515151;
 constexpr int commentTotal = 10000;
 constexpr int rounds = 21;
-
-// Deterministic rows: Japanese bodies of a few lines, an anchor on most,
-// replies on some, an image on every fourth.
-QList<CommentsCompanion> makeRows()
-{
-    static const char *const phrases[] = {
-        "今日は駅前の新しいパン屋に行ってみたけど、クロワッサンがとても美味しかった。",
-        "それは分かる。うちの近所も最近お店が増えて楽しい。",
-        "週末は雨らしいから、家で映画でも見ようかな。おすすめある？",
-        "この前の話の続きだけど、結局どうなったの？気になって眠れない。",
-        "職場の人がみんな優しくて本当に助かっている。感謝しかない。",
-        "猫を飼い始めてから生活が一変した。毎朝五時に起こされる。",
-    };
-    QList<CommentsCompanion> rows;
-    rows.reserve(commentTotal);
-    for (int no = 1; no <= commentTotal; ++no) {
-        CommentsCompanion c;
-        c.topicId = topicId;
-        c.number = no;
-        QString body = no > 1 ? QStringLiteral(">>%1\n").arg((no * 7) % (no - 1) + 1) : QString();
-        for (int k = 0; k < 1 + no % 3; ++k)
-            body += QString::fromUtf8(phrases[(no + k) % 6]) + QLatin1Char('\n');
-        c.body = body;
-        c.name = no % 11 ? QStringLiteral("匿名") : QStringLiteral("名無しさん");
-        c.postedAt = QStringLiteral("2025/01/%1 21:%2").arg(10 + no % 20).arg(10 + no % 50);
-        c.plus = (no * 37) % 211;
-        c.minus = (no * 13) % 17;
-        if (no % 4 == 0) {
-            c.imageUrl = QStringLiteral("https://img.example.com/thumb/%1.jpg").arg(no);
-            c.originalImageUrl = QStringLiteral("https://img.example.com/full/%1.jpg").arg(no);
-        }
-        c.anchors = no > 1 ? QList<int>{(no * 7) % (no - 1) + 1} : QList<int>{};
-        c.reverseAnchors = no % 5 == 0 ? QList<int>{no + 1, no + 3} : QList<int>{};
-        rows.append(std::move(c));
-    }
-    return rows;
-}
 
 struct PlainComment {
     int no = 0;
@@ -139,7 +103,8 @@ void run()
     const QString path = dir.filePath(QStringLiteral("app_db.sqlite"));
     auto db = std::make_shared<AppDatabase>(path);
     AppDatabase::setShared(db);
-    db->upsertComments(makeRows());
+    // Only read here, never loaded: the image addresses need no server.
+    db->upsertComments(benchdata::storedTopicRows(topicId, commentTotal, QStringLiteral("http://127.0.0.1:9")));
     {
         RawReader baseline(path);
         qsizetype sink = 0;

@@ -1,0 +1,148 @@
+// Opening a stored topic of 10,000 comments in a shown 1400×900 window:
+// the wall time from constructing the view (which starts the controller's
+// init) to its first page built and laid out at the window's width.
+// Reported only, as the median of several openings. Opening from the store
+// sends no request; the loopback demo board is there only for the API base
+// and the thumbnails the tiles load once they are shown.
+#include "bench.h"
+#include "storedtopicrows.h"
+
+#include "board/apiservice.h"
+#include "board/appconfig.h"
+#include "board/boardconfig.h"
+#include "storage/appdatabase.h"
+#include "storage/cacheservice.h"
+#include "storage/preferences.h"
+#include "storage/settingsservice.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/navigationstack.h"
+#include "ui/reading/pagestrip.h"
+#include "ui/reading/topicdetailpage.h"
+#include "ui/reading/topicdetailscreen.h"
+#include "demoboard.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr qint64 topicId = 616161;
+constexpr int commentTotal = 10000;
+constexpr int openings = 7;
+constexpr qint64 giveUpMs = 60000;
+
+// Lets queued work (image replies, deferred deletes) finish between openings
+// so one opening's leftovers do not land in the next one's time.
+void drain(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool firstPageLaidOut(const TopicDetailView *view)
+{
+    const TopicDetailPage *page = view->pageWidget(0);
+    return page && page->isLaidOut() && !page->numbers().isEmpty() && page->width() == view->strip()->width()
+           && page->width() > 0;
+}
+
+// One opening; the time in ms, or a negative value when the page never came.
+double openOnce(int round, const QTemporaryDir &dir)
+{
+    // A fresh preferences file: no saved position, so the view shows page 0.
+    Preferences::setShared(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs%1.ini").arg(round))));
+    SettingsService::setInstance(std::make_unique<SettingsService>());
+
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *stack = new NavigationStack(window.get());
+    layout->addWidget(stack);
+    window->resize(1400, 900);
+    window->show();
+    QApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    // The inputs a list tile gives: the topic's count and posting time.
+    auto *view = new TopicDetailScreen(topicId, QStringLiteral("駅前のパン屋の話"), commentTotal,
+                                       QStringLiteral("2025/01/10 21:00"));
+    stack->setRootPage(view);
+    while (!firstPageLaidOut(view) && clock.elapsed() < giveUpMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = firstPageLaidOut(view) ? double(clock.nsecsElapsed()) / 1e6 : -1.0;
+
+    window.reset();
+    drain(150);
+    return ms;
+}
+
+void run()
+{
+    // The store's diagnostic lines would bury the figures (QT_LOGGING_RULES still wins).
+    QLoggingCategory::setFilterRules(QStringLiteral("lumie.*.debug=false"));
+    QTemporaryDir dir;
+    // Every per-user location (image cache included) stays in the temp dir.
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+    Fonts::applyToApplication();
+
+    DemoBoard board(3);
+    if (board.listen(0) == 0) {
+        std::fprintf(stderr, "open-stored-topic: the demo board did not listen\n");
+        return;
+    }
+    board.setGrowthInterval(0);
+    BoardConfig config = BoardConfig::defaults();
+    config.driveUrl = board.driveUrl();
+    config.driveFileId = board.driveFileId();
+    config.webOrigin = board.webOrigin();
+    BoardConfig::setShared(config);
+    AppConfig::setApiBase(board.apiBase());
+    api_service::resetApiBase();
+
+    AppDatabase::setShared(std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("app_db.sqlite"))));
+    AppDatabase::shared().upsertComments(benchdata::storedTopicRows(topicId, commentTotal, board.origin().toString()));
+    CacheService::reset();
+    CacheService::initialize(dir.filePath(QStringLiteral("filecache")));
+
+    std::vector<double> times;
+    for (int round = 0; round < openings; ++round) {
+        const double ms = openOnce(round, dir);
+        if (ms < 0) {
+            std::fprintf(stderr, "open-stored-topic: the first page was not laid out within %lld s\n",
+                         giveUpMs / 1000);
+            break;
+        }
+        times.push_back(ms);
+    }
+    if (!board.requests(QStringLiteral("/api/")).isEmpty())
+        std::fprintf(stderr, "open-stored-topic: opening from the store sent a request to the board\n");
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+        bench::report("open-stored-topic", median, "ms");
+        std::fprintf(stderr, "open-stored-topic: median of %zu openings, min %.0f ms, max %.0f ms\n", n,
+                     times.front(), times.back());
+    }
+
+    CacheService::reset();
+    AppDatabase::setShared(nullptr);
+}
+
+} // namespace
+
+LUMIE_BENCH("open-stored-topic", [] { run(); });
