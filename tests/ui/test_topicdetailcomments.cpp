@@ -246,8 +246,10 @@ void TestTopicDetailComments::goToAnchorHighlightsAndOffersReturn()
     TopicDetailPage *page = v->currentPageWidget();
     QTRY_VERIFY(page && page->isLaidOut() && page->tileForNo(140));
     CommentTile *from = page->tileForNo(140);
-    page->verticalScrollBar()->setValue(from->y());
+    // Halfway into 140: the saved position gets a fraction.
+    page->verticalScrollBar()->setValue(from->y() + from->height() / 2);
     QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 140);
+    QTRY_VERIFY(v->controller().savedLocalFraction() > 0.3);
 
     QTest::mousePress(from, Qt::LeftButton, {}, from->layoutGeometry().chips().at(0).rect.center().toPoint());
     QVERIFY(shown<PopoverPage>());
@@ -257,6 +259,8 @@ void TestTopicDetailComments::goToAnchorHighlightsAndOffersReturn()
     QTRY_VERIFY(!shown<PopoverPage>());
     QTRY_COMPARE(v->currentPage(), 0);
     QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 3);
+    // Shown from its top, not at 140's fraction.
+    QTRY_COMPARE(v->currentPageWidget()->offset(), double(tile(3)->y()));
     QCOMPARE(v->highlightedNo().value_or(0), 3);
     QTRY_VERIFY(tile(3) && tile(3)->isHighlighted());
     NoticeBar *bar = NoticeBar::current(v);

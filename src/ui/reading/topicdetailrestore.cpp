@@ -138,7 +138,9 @@ bool TopicDetailView::_tryAlignVisible(int no, int page)
         return false;
     w->relayout();
     w->jumpTo(tile->y());
-    if (_filterLevel == CommentFilterLevel::all) {
+    // The saved fraction belongs to the saved comment: a jump to any other
+    // comment shows that comment from its top.
+    if (_filterLevel == CommentFilterLevel::all && no == _vm->savedCommentNo()) {
         const auto aligned = reading::alignedOffset(w->offset(), tile->height(), _vm->savedLocalFraction(), w->maxExtent());
         if (aligned)
             w->jumpTo(*aligned);
