@@ -32,13 +32,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr qint64 topicId = 616161;
 constexpr int commentTotal = 10000;
-constexpr int openings = 7;
+constexpr int openings = 11;
 constexpr qint64 giveUpMs = 60000;
 
 // Lets queued work (image replies, deferred deletes) finish between openings
@@ -93,10 +94,16 @@ void run()
     // The store's diagnostic lines would bury the figures (QT_LOGGING_RULES still wins).
     QLoggingCategory::setFilterRules(QStringLiteral("lumie.*.debug=false"));
     QTemporaryDir dir;
-    // Every per-user location (image cache included) stays in the temp dir.
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+    // Every per-user location (image cache included) stays in the temp dir;
+    // the locations and the application font are given back afterwards, so
+    // scenarios that run later see the process as it was.
+    const char *const locations[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    QList<std::optional<QByteArray>> saved;
+    for (const char *name : locations) {
+        saved.append(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qputenv(name, dir.filePath(QString::fromLatin1(name).toLower()).toUtf8());
+    }
+    const QFont appFont = QApplication::font();
     Fonts::applyToApplication();
 
     DemoBoard board(3);
@@ -141,6 +148,13 @@ void run()
 
     CacheService::reset();
     AppDatabase::setShared(nullptr);
+    QApplication::setFont(appFont);
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        if (saved[i])
+            qputenv(locations[i], *saved[i]);
+        else
+            qunsetenv(locations[i]);
+    }
 }
 
 } // namespace
