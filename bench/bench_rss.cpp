@@ -6,11 +6,11 @@
 // count either.
 #include "bench.h"
 
+#include "board/boardconfig.h"
 #include "board/startup.h"
 #include "storage/appdatabase.h"
 #include "storage/preferences.h"
 #include "storage/settingsservice.h"
-#include "board/boardconfig.h"
 #include "logic/topicdetailcontroller.h"
 #include "ui/kit/fonts.h"
 #include "ui/reading/commenttile.h"
@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <functional>
 
 namespace {
@@ -148,13 +149,17 @@ bool readWholeTopic(TopicDetailView *view, qint64 topicId, int *pagesVisited)
             return true;
         // The last page so far: "さらに読み込む", as the reader would.
         const qsizetype before = vm.comments().size();
-        QCoro::waitFor(view->_fetchMoreDelta());
-        if (vm.comments().size() == before) {
-            drain(1100); // the controller's delta throttle
+        try {
             QCoro::waitFor(view->_fetchMoreDelta());
-            if (vm.comments().size() == before)
-                return fail("no newer comments came", topicId);
+            if (vm.comments().size() == before) {
+                drain(1100); // the controller's delta throttle
+                QCoro::waitFor(view->_fetchMoreDelta());
+            }
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s%s\n", childPrefix, e.what());
         }
+        if (vm.comments().size() == before)
+            return fail("no newer comments came", topicId);
     }
 }
 
