@@ -1,7 +1,13 @@
 #pragma once
 // Test set-up shared by the programs that talk to the in-process demo board.
+#include "board/apiservice.h"
+#include "board/appconfig.h"
 #include "board/boardconfig.h"
 #include "demoboard.h"
+#include "storage/appdatabase.h"
+#include "storage/cacheservice.h"
+#include "storage/preferences.h"
+#include "storage/settingsservice.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -28,6 +34,22 @@ inline BoardConfig demoBoardConfig(DemoBoard &board)
     config.driveFileId = board.driveFileId();
     config.webOrigin = board.webOrigin();
     return config;
+}
+
+// A fresh database, file cache, preferences and settings for one test (files
+// numbered by `round` inside dir), the API pointed at the board, the board's
+// faults and request log cleared.
+inline void freshStores(const QTemporaryDir &dir, int round, DemoBoard &board)
+{
+    AppDatabase::setShared(std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("db%1.sqlite").arg(round))));
+    CacheService::reset();
+    CacheService::initialize(dir.filePath(QStringLiteral("cache%1").arg(round)));
+    Preferences::setShared(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs%1.ini").arg(round))));
+    SettingsService::setInstance(std::make_unique<SettingsService>());
+    AppConfig::setApiBase(board.apiBase());
+    api_service::resetApiBase();
+    board.clearFaults();
+    board.clearRequests();
 }
 
 } // namespace testing_support

@@ -133,15 +133,7 @@ void TestLists::cleanupTestCase()
 void TestLists::init()
 {
     ++_round;
-    AppDatabase::setShared(std::make_shared<AppDatabase>(_dir.filePath(QStringLiteral("db%1.sqlite").arg(_round))));
-    CacheService::reset();
-    CacheService::initialize(_dir.filePath(QStringLiteral("cache%1").arg(_round)));
-    Preferences::setShared(std::make_unique<Preferences>(_dir.filePath(QStringLiteral("prefs%1.ini").arg(_round))));
-    SettingsService::setInstance(std::make_unique<SettingsService>());
-    AppConfig::setApiBase(_board.apiBase());
-    api_service::resetApiBase();
-    _board.clearFaults();
-    _board.clearRequests();
+    testing_support::freshStores(_dir, _round, _board);
 }
 
 void TestLists::cleanup()

@@ -16,6 +16,7 @@
 #include "ui/reading/anchorpreview.h"
 #include "ui/reading/replylist.h"
 #include "demoboard.h"
+#include "demoenv.h"
 #include "detailviewfixture.h"
 
 #include <QScrollBar>
@@ -98,11 +99,9 @@ private:
 void TestTopicDetailComments::initTestCase()
 {
     QVERIFY(_dir.isValid());
-    qputenv("XDG_CACHE_HOME", _dir.filePath(QStringLiteral("cache")).toUtf8());
+    testing_support::redirectUserDirs(_dir);
     QVERIFY(_board.listen(0) != 0);
-    _board.setGrowthInterval(0);
-    BoardConfig config = BoardConfig::defaults();
-    config.webOrigin = _board.webOrigin();
+    BoardConfig config = testing_support::demoBoardConfig(_board);
     config.reportFormUrl = QString(); // nothing to open in tests
     BoardConfig::setShared(config);
     // A board topic, so votes on its first 150 comments are accepted.
@@ -119,15 +118,7 @@ void TestTopicDetailComments::initTestCase()
 void TestTopicDetailComments::init()
 {
     ++_round;
-    AppDatabase::setShared(std::make_shared<AppDatabase>(_dir.filePath(QStringLiteral("db%1.sqlite").arg(_round))));
-    CacheService::reset();
-    CacheService::initialize(_dir.filePath(QStringLiteral("cache%1").arg(_round)));
-    Preferences::setShared(std::make_unique<Preferences>(_dir.filePath(QStringLiteral("prefs%1.ini").arg(_round))));
-    SettingsService::setInstance(std::make_unique<SettingsService>());
-    AppConfig::setApiBase(_board.apiBase());
-    api_service::resetApiBase();
-    _board.clearFaults();
-    _board.clearRequests();
+    testing_support::freshStores(_dir, _round, _board);
     _toasts.clear();
     storeAnchoredTopic(_topic);
 }

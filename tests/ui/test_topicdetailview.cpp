@@ -20,6 +20,7 @@
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailscreen.h"
 #include "demoboard.h"
+#include "demoenv.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -82,15 +83,7 @@ void TestTopicDetailView::initTestCase()
 void TestTopicDetailView::init()
 {
     ++_round;
-    AppDatabase::setShared(std::make_shared<AppDatabase>(_dir.filePath(QStringLiteral("db%1.sqlite").arg(_round))));
-    CacheService::reset();
-    CacheService::initialize(_dir.filePath(QStringLiteral("cache%1").arg(_round)));
-    Preferences::setShared(std::make_unique<Preferences>(_dir.filePath(QStringLiteral("prefs%1.ini").arg(_round))));
-    SettingsService::setInstance(std::make_unique<SettingsService>());
-    AppConfig::setApiBase(_board.apiBase());
-    api_service::resetApiBase();
-    _board.clearFaults();
-    _board.clearRequests();
+    testing_support::freshStores(_dir, _round, _board);
     _toasts.clear();
 }
 
