@@ -289,6 +289,8 @@ private slots:
         addClippedComment(7, QStringLiteral("題"), clipped, 4);
         updateClippedCommentMemo(7, 3, QStringLiteral("メモ"));
         checkSame(7);
+        if (QTest::currentTestFailed())
+            return;
         const QList<Comment> records = getCommentRecordsFromDb(7);
         QCOMPARE(records.size(), 5);
         QList<int> numbers;
@@ -308,6 +310,8 @@ private slots:
         addClippedComment(8, QStringLiteral("u"), comment(1, QStringLiteral("c")), 0);
         QVERIFY(getCommentRecordsFromDb(8).isEmpty());
         checkSame(8);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(getCommentRecordsFromDb(9).isEmpty());
 
         // A damaged list column fails both ways with the same message.
