@@ -21,6 +21,7 @@
 
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace detail_fixture;
@@ -83,6 +84,7 @@ private slots:
     void votesRaiseShownCountOnlyWhenAccepted();
     void goToAnchorHighlightsAndOffersReturn();
     void longPressClipsAndHides();
+    void menuOffersFilterAndReload();
 
 private:
     TopicDetailView *openView();
@@ -289,6 +291,29 @@ void TestTopicDetailComments::longPressClipsAndHides()
     QVERIFY(BlockService::loadBlockedComments(_topic).contains(4));
     for (const Comment &c : v->_displayComments())
         QVERIFY(c.no != 4);
+}
+
+void TestTopicDetailComments::menuOffersFilterAndReload()
+{
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    v->menuButton()->click();
+    QVERIFY(sheetButton(QStringLiteral("ブラウザで開く")));
+    QPushButton *filter = sheetButton(QStringLiteral("コメントを絞り込む"));
+    QVERIFY(filter);
+    filter->click();
+    // The filter sheet follows once the menu has closed.
+    QTRY_VERIFY(sheetButton(QStringLiteral("なし")));
+    sheetButton(QStringLiteral("キャンセル"))->click();
+    QTest::qWait(400);
+
+    v->menuButton()->click();
+    QPushButton *reload = sheetButton(QStringLiteral("再読み込み"));
+    QVERIFY(reload);
+    reload->click();
+    // A hard reload asks the board for the first page again.
+    QTRY_COMPARE(_board.requests(QStringLiteral("/api/topic/%1").arg(_topic)).size(), 1);
+    QTRY_VERIFY(!v->controller().isLoading());
 }
 
 QTEST_MAIN(TestTopicDetailComments)

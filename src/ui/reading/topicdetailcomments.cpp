@@ -25,6 +25,7 @@
 #include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDetailView)
@@ -251,6 +252,25 @@ void TopicDetailView::_goToAnchor(int no)
         if (self && self->_returnNo)
             self->_jumpToCommentNo(*self->_returnNo);
     });
+}
+
+void TopicDetailView::_showMenu()
+{
+    auto *sheet = new ActionSheet();
+    QPointer<TopicDetailView> self(this);
+    sheet->addAction(QStringLiteral("コメントを絞り込む"), [self] {
+        if (self)
+            self->_showFilterSheet();
+    });
+    sheet->addAction(QStringLiteral("再読み込み"), [self] {
+        if (self)
+            self->_reloadButton->click();
+    });
+    sheet->addAction(QStringLiteral("ブラウザで開く"), [topicId = _inputs.topicId] {
+        openInBrowser(QStringLiteral("%1/topics/%2/").arg(BoardConfig::shared().webOrigin).arg(topicId));
+    });
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(this);
 }
 
 QCoro::Task<> TopicDetailView::_rate(Comment comment, bool plus)

@@ -194,6 +194,7 @@ void TopicDetailView::_buildHeader()
         _vm->hardReload();
     });
     _menuButton = headerButton(IconRole::More, QStringLiteral("メニュー"), this);
+    connect(_menuButton, &QToolButton::clicked, this, &TopicDetailView::_showMenu);
     QList<QToolButton *> buttons{_searchButton};
     if (_filterButton)
         buttons << _filterButton;

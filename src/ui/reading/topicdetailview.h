@@ -80,6 +80,8 @@ public:
     // With a pointer position (window coordinates) a popover, else a sheet.
     void _showAnchorPreview(int no, std::optional<QPoint> tapPos);
     void _goToAnchor(int no);
+    // The topic menu: filter, reload, open in the browser.
+    void _showMenu();
     std::optional<int> _currentVisibleCommentNo();
     std::optional<int> highlightedNo() const { return _highlightNo; }
 
@@ -112,6 +114,7 @@ public:
     QToolButton *nextButton() const { return _next; }
     QToolButton *filterButton() const { return _filterButton; }
     QToolButton *reloadButton() const { return _reloadButton; }
+    QToolButton *menuButton() const { return _menuButton; }
     PageStrip *strip() const { return _strip; }
     bool showsLoadingSpinner() const;
 
