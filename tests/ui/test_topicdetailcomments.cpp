@@ -19,6 +19,7 @@
 #include "demoenv.h"
 #include "detailviewfixture.h"
 
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -173,6 +174,11 @@ void TestTopicDetailComments::anchorChipShowsPreviewAtPointer()
     QCOMPARE(panelInWindow.x(), expectedLeft);
     QCOMPARE(panel.width(), 360);
     QVERIFY(panel.height() <= 400);
+    // A short comment fits: no scroll bar in the panel.
+    auto *scroll = preview->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->viewport()->height() >= scroll->widget()->height());
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
 
     // A chip inside the preview opens a bottom sheet in its place.
     auto *replyRow = preview->findChild<QWidget *>(QStringLiteral("replyRow"));

@@ -356,7 +356,11 @@ PopoverPage *AnchorPreviewSheet::showAsPopover(AnchorPreviewSheet *preview, QWid
     QWidget *host = page->parentWidget() ? page->parentWidget() : page;
     const QPoint pointer = host->mapFrom(host->window(), windowPos);
     QRect rect = popoverRect(host->size(), pointer);
-    rect.setHeight(std::min(PopoverPlacement::maxHeight, preview->preferredHeight(PopoverPlacement::width)));
+    // The card keeps a margin around its content on every side.
+    QWidget *card = preview->parentWidget();
+    const QMargins m = card && card->layout() ? card->layout()->contentsMargins() : QMargins();
+    const int content = preview->preferredHeight(PopoverPlacement::width - m.left() - m.right());
+    rect.setHeight(std::min(PopoverPlacement::maxHeight, content + m.top() + m.bottom()));
     page->setPanelGeometry(rect);
     return page;
 }
