@@ -191,6 +191,7 @@ QCoro::Task<> TopicDetailController::hardReload()
     _notify();
     try {
         _comments.clear();
+        ++_commentsRevision;
         _indexByNo.clear();
         _total = 0;
         _maxRemoteNo = 0;
@@ -329,6 +330,7 @@ QList<Comment> TopicDetailController::_readLocalComments() const
 
 void TopicDetailController::_rebuildIndex()
 {
+    ++_commentsRevision;
     _indexByNo.clear();
     _indexByNo.reserve(_comments.size());
     for (qsizetype i = 0; i < _comments.size(); ++i) {

@@ -69,6 +69,7 @@ public:
             return;
         Comment &c = _comments[*it];
         (plus ? c.plus : c.minus) += 1;
+        ++_commentsRevision;
         _notify();
     }
     // Clips or unclips; labelId is ignored when unclipping.
@@ -103,6 +104,8 @@ public:
     QString postedAt() const { return _postedAt; }
     bool rememberPosition() const { return _position.rememberPosition(); }
     const QList<Comment> &comments() const { return _comments; }
+    // Changes whenever `comments` does, so views can keep what they derived from it.
+    quint64 commentsRevision() const { return _commentsRevision; }
     const QHash<int, int> &indexByNo() const { return _indexByNo; }
     bool holdsNo(int no) const { return _indexByNo.contains(no); }
     int maxRemoteNo() const { return _maxRemoteNo; }
@@ -123,6 +126,7 @@ public:
 
 private:
     void _notify();
+    quint64 _commentsRevision = 0;
     QDateTime _now() const;
     QList<Comment> _readLocalComments() const;
     void _rebuildIndex();

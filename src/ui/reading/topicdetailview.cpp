@@ -318,11 +318,17 @@ void TopicDetailView::_redraw()
     if (_disposed)
         return;
     _applyBackground();
-    _positions = comment_filters::displayedPositions(_vm->comments(), _blockedNos, _filterLevel);
-    _displayed.clear();
-    _displayed.reserve(_positions.size());
-    for (int pos : std::as_const(_positions))
-        _displayed.append(_vm->comments().at(pos));
+    // The displayed list is rebuilt only when the comments, the filter or the
+    // hidden numbers changed: a redraw for anything else keeps it.
+    const DisplayKey key{_vm->commentsRevision(), _filterLevel, _blockedNos.size()};
+    if (!_displayKey || !(*_displayKey == key)) {
+        _displayKey = key;
+        _positions = comment_filters::displayedPositions(_vm->comments(), _blockedNos, _filterLevel);
+        _displayed.clear();
+        _displayed.reserve(_positions.size());
+        for (int pos : std::as_const(_positions))
+            _displayed.append(_vm->comments().at(pos));
+    }
     const int count = int(_displayed.size());
 
     const QString title = _vm->title();

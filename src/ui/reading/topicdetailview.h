@@ -165,6 +165,13 @@ private:
     QSet<int> _blockedNos;
     QList<int> _positions;     // displayed comments as positions in the controller's list
     QList<Comment> _displayed; // the displayed comments themselves
+    struct DisplayKey {
+        quint64 revision;
+        CommentFilterLevel filter;
+        qsizetype blocked;
+        bool operator==(const DisplayKey &) const = default;
+    };
+    std::optional<DisplayKey> _displayKey; // what _displayed was built from
     std::optional<int> _highlightNo;
     std::optional<int> _returnNo;
     bool _loadingMore = false;
