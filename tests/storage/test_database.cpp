@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "storage/appdatabase.h"
 #include "storage/dbconverters.h"
+#include "pagerow.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -107,21 +108,6 @@ const QStringList commentColumns = {"topic_id", "number", "body", "name", "poste
                                     "image_url", "original_image_url", "anchors", "reverse_anchors",
                                     "is_clipped", "clipped_at", "clip_memo", "label_id"};
 const QStringList annotationTables = {"annotation_items", "annotation_projects", "annotation_topics"};
-
-CommentsCompanion pageRow(qint64 topic, int no, const QString &body, int plus, std::optional<QString> image)
-{
-    return CommentsCompanion{.topicId = topic,
-                             .number = no,
-                             .body = body,
-                             .name = QStringLiteral("匿名"),
-                             .postedAt = QStringLiteral("2025/01/31 21:05"),
-                             .plus = plus,
-                             .minus = 1,
-                             .imageUrl = Value<QString>::fromOptional(image),
-                             .originalImageUrl = Value<QString>::fromOptional(image),
-                             .anchors = QList<int>{1},
-                             .reverseAnchors = QList<int>{}};
-}
 
 } // namespace
 

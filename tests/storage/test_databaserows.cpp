@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "storage/appdatabase.h"
 #include "storage/dbconverters.h"
+#include "pagerow.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -32,21 +33,6 @@ QVariantList rawColumn(const QString &path, const QString &sql)
 }
 
 QVariant rawScalar(const QString &path, const QString &sql) { return rawColumn(path, sql).value(0); }
-
-CommentsCompanion pageRow(qint64 topic, int no, const QString &body, int plus, std::optional<QString> image)
-{
-    return CommentsCompanion{.topicId = topic,
-                             .number = no,
-                             .body = body,
-                             .name = QStringLiteral("匿名"),
-                             .postedAt = QStringLiteral("2025/01/31 21:05"),
-                             .plus = plus,
-                             .minus = 1,
-                             .imageUrl = Value<QString>::fromOptional(image),
-                             .originalImageUrl = Value<QString>::fromOptional(image),
-                             .anchors = QList<int>{1},
-                             .reverseAnchors = QList<int>{}};
-}
 
 } // namespace
 
