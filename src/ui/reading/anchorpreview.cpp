@@ -5,6 +5,7 @@
 #include "ui/kit/appspinner.h"
 #include "ui/kit/bottomsheet.h"
 #include "ui/kit/colors.h"
+#include "ui/kit/kitstyle.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/popoverpage.h"
@@ -195,17 +196,6 @@ private:
     bool _failed = false;
 };
 
-QWidget *separator(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Colors::separator());
-    line->setPalette(pal);
-    return line;
-}
-
 } // namespace
 
 AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, QWidget *parent)
@@ -221,7 +211,7 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, Q
     header->setTextFormat(Qt::PlainText);
     _header = header;
     outer->addWidget(header);
-    outer->addWidget(separator(this));
+    outer->addWidget(new KitSeparator(Qt::Horizontal, this));
 
     _scroll = new QScrollArea(this);
     _scroll->setFrameShape(QFrame::NoFrame);
@@ -297,7 +287,7 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, Q
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     outer->addWidget(_scroll, 1);
 
-    outer->addWidget(separator(this));
+    outer->addWidget(new KitSeparator(Qt::Horizontal, this));
     _footer = new QWidget(this);
     auto *buttons = new QHBoxLayout(_footer);
     buttons->setContentsMargins(16, 10, 16, 12);

@@ -3,6 +3,7 @@
 #include "storage/settingsservice.h"
 #include "ui/kit/bottomsheet.h"
 #include "ui/kit/colors.h"
+#include "ui/kit/kitstyle.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/reading/commenttile.h"
@@ -12,21 +13,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QWidget *divider(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Colors::separator());
-    line->setPalette(pal);
-    return line;
-}
-
-} // namespace
 
 ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsService &settings, QWidget *parent)
     : QWidget(parent), _count(int(comments.size())), _background(settings.backgroundColor())
@@ -51,7 +37,7 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
     header->addStretch();
     header->addWidget(close);
     outer->addLayout(header);
-    outer->addWidget(divider(this));
+    outer->addWidget(new KitSeparator(Qt::Horizontal, this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -85,7 +71,7 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
                 onRepliesTap(nos);
         };
         if (!_tiles.isEmpty())
-            column->addWidget(divider(inner));
+            column->addWidget(new KitSeparator(Qt::Horizontal, inner));
         column->addWidget(tile);
         _tiles.append(tile);
     }
