@@ -1,5 +1,6 @@
 // The tile's display rules, the tile controller's order, and the tile state
 // against a real database, file cache and preferences in a temporary directory.
+#include "storedcomment.h"
 #include "core/json.h"
 #include "logic/topictilecontroller.h"
 #include "logic/topictiledata.h"
@@ -93,7 +94,6 @@ private slots:
 
 private:
     void storeTopic(qint64 id, int total, const QString &postedAt, const QString &thumb);
-    void storeComment(qint64 id, int no);
 
     QTemporaryDir _dir;
     int _round = 0;
@@ -137,19 +137,6 @@ void TestTopicTile::storeTopic(qint64 id, int total, const QString &postedAt, co
     c.thumbnail = thumb;
     c.fetchedAt = QDateTime::currentDateTime();
     AppDatabase::shared().upsertTopics({c});
-}
-
-void TestTopicTile::storeComment(qint64 id, int no)
-{
-    CommentsCompanion c;
-    c.topicId = id;
-    c.number = no;
-    c.body = QStringLiteral("本文");
-    c.name = QStringLiteral("名無し");
-    c.postedAt = QStringLiteral("2024/05/01 12:00");
-    c.plus = 0;
-    c.minus = 0;
-    AppDatabase::shared().upsertComments({c});
 }
 
 void TestTopicTile::displayData_data()
@@ -285,7 +272,7 @@ void TestTopicTile::refreshTopicOnlyTouchesThatTopic()
 void TestTopicTile::refreshReadsStoredState()
 {
     storeTopic(11, 120, QStringLiteral("2024/05/01 12:34:56"), QStringLiteral("http://img.example/t.png"));
-    storeComment(11, 1);
+    testing_support::storePlainComment(11, 1);
     CacheService::getPrefs().setInt(PrefKeys::scroll(11), 30);
     CacheService::saveDraft(11, QStringLiteral("下書き"));
 
@@ -324,7 +311,7 @@ void TestTopicTile::openingSpinnerStopsWhenCommentsArrive()
     TopicTileState::timing().pollAttempts = 100000; // only the stored comments can end this wait
     state.startOpeningIfUncached();
     QVERIFY(state.isOpening());
-    storeComment(13, 1);
+    testing_support::storePlainComment(13, 1);
     QTRY_VERIFY(!state.isOpening());
     QTRY_VERIFY(state.isCached());
 }
@@ -340,7 +327,7 @@ void TestTopicTile::openingSpinnerGivesUpAfterLastPoll()
     QVERIFY(!state.isCached());
 
     // A cached topic opens without the spinner.
-    storeComment(14, 1);
+    testing_support::storePlainComment(14, 1);
     QCoro::waitFor(state.refreshCacheState());
     state.startOpeningIfUncached();
     QVERIFY(!state.isOpening());
@@ -349,7 +336,7 @@ void TestTopicTile::openingSpinnerGivesUpAfterLastPoll()
 void TestTopicTile::newTopicResetsState()
 {
     storeTopic(15, 10, QString(), QString());
-    storeComment(15, 1);
+    testing_support::storePlainComment(15, 1);
     TopicTileState state(std::make_shared<Json>(parsed("{'id':15,'comments':10}")), nullptr);
     QCoro::waitFor(state.refreshCacheState());
     QVERIFY(state.isCached());

@@ -1,6 +1,7 @@
 // The 新着/人気 list screen and its tiles, offscreen, against the in-process
 // demo board on loopback with the database, file cache and preferences in a
 // temporary directory.
+#include "storedcomment.h"
 #include "board/apiservice.h"
 #include "board/appconfig.h"
 #include "board/boardconfig.h"
@@ -103,7 +104,6 @@ private slots:
 
 private:
     void cacheList(const QString &key, const char *list) { CacheService::saveList(key, parsed(list)); }
-    void storeComments(qint64 id);
     static bool settled(TopicListScreen *s) { return !s->state().isLoading() && !s->state().isFetching(); }
 
     QTemporaryDir _dir;
@@ -140,19 +140,6 @@ void TestLists::cleanup()
 {
     _board.clearFaults();
     TopicTileState::timing().pollAttempts = 20;
-}
-
-void TestLists::storeComments(qint64 id)
-{
-    CommentsCompanion c;
-    c.topicId = id;
-    c.number = 1;
-    c.body = QStringLiteral("本文");
-    c.name = QStringLiteral("名無し");
-    c.postedAt = QStringLiteral("2024/05/01 12:00");
-    c.plus = 0;
-    c.minus = 0;
-    AppDatabase::shared().upsertComments({c});
 }
 
 void TestLists::showsCachedListWithoutRequest()
@@ -365,7 +352,7 @@ void TestLists::tileClicks()
     }
     QCOMPARE(tile->openingSpinner()->isVisible(), spinner);
     if (spinner) {
-        storeComments(21); // the opened topic's comments arrive
+        testing_support::storePlainComment(21); // the opened topic's comments arrive
         QTRY_VERIFY(!tile->openingSpinner()->isVisible());
         QTRY_VERIFY(tile->state().isCached());
     }
@@ -374,7 +361,7 @@ void TestLists::tileClicks()
 void TestLists::removeButtonForgetsStoredComments()
 {
     api_service::addWatchedTopic(31, QStringLiteral("読んだ話題"), 120, QStringLiteral("5分前"));
-    storeComments(31);
+    testing_support::storePlainComment(31);
     CacheService::getPrefs().setInt(PrefKeys::scroll(31), 30);
     cacheList(QStringLiteral("topics_new"), "[{'id':31,'title':'読んだ話題','comments':120,'posted_at':'2099/01/01 00:00'},"
                                             " {'id':32,'title':'未読の話題','comments':5}]");
