@@ -3,6 +3,7 @@
 #include "board/boardconfig.h"
 #include "board/http.h"
 #include "core/errors.h"
+#include "core/weburl.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -28,13 +29,6 @@ QString AppConfig::apiBase()
 bool AppConfig::hasApiBase() { return baseSlot().has_value(); }
 void AppConfig::setApiBase(const QString &base) { baseSlot() = base; }
 void AppConfig::resetApiBase() { baseSlot().reset(); }
-
-bool AppConfig::isUsableBase(const QString &base)
-{
-    const QUrl url(base, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
 
 QString AppConfig::driveRequestUrl(qint64 nowMs)
 {
@@ -97,7 +91,7 @@ QCoro::Task<void> AppConfig::initializeApiBase()
         setApiBase(fallback);
         co_return;
     }
-    if (!isUsableBase(base)) {
+    if (!isWebUrl(base)) {
         // An empty or broken first line would fail every request until the
         // next start; the configured base at least keeps the board reachable.
         qCDebug(lumieConfig).noquote() << QStringLiteral("⚠️ Google Drive の apiBase が URL ではありません: \"") + base

@@ -24,6 +24,4 @@ public:
 
     // The Drive request for the given clock value (ms since the epoch).
     static QString driveRequestUrl(qint64 nowMs);
-    // Scheme http or https and a host.
-    static bool isUsableBase(const QString &base);
 };

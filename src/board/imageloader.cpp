@@ -1,5 +1,7 @@
 #include "board/imageloader.h"
 
+#include "core/weburl.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -44,14 +46,6 @@ ImageLoader &ImageLoader::shared()
     return *instance;
 }
 
-bool ImageLoader::isLoadableUrl(const QString &url)
-{
-    const QUrl parsed(url, QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !parsed.host().isEmpty();
-}
-
 QString ImageLoader::_key(const QString &url, int width)
 {
     return QString::number(width) + QLatin1Char(' ') + url;
@@ -76,7 +70,7 @@ std::optional<QImage> ImageLoader::cached(const QString &url, int width) const
 
 QCoro::Task<QImage> ImageLoader::load(QString url, int width, QString referer)
 {
-    if (!isLoadableUrl(url))
+    if (!isWebUrl(url))
         co_return QImage();
     if (auto hit = cached(url, width))
         co_return *hit;

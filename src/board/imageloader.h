@@ -29,7 +29,6 @@ public:
     // The process-wide loader (created on first use, owned by the application).
     static ImageLoader &shared();
 
-    static bool isLoadableUrl(const QString &url);
 
     // The image scaled to `width` pixels wide (aspect kept; 0 keeps the
     // original size). A null image when the address is refused, the request

@@ -29,13 +29,3 @@ QList<LinkSpan> linkSpans(const QString &body)
     return spans;
 }
 
-QUrl openableWebUrl(const QString &text)
-{
-    const QUrl url(text.trimmed(), QUrl::TolerantMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return {};
-    return url;
-}

@@ -21,7 +21,3 @@ const QRegularExpression &urlPattern();
 // without links one plain span.
 QList<LinkSpan> linkSpans(const QString &body);
 
-// The address parsed leniently, or an invalid QUrl when it does not parse or
-// its scheme is anything but http or https: only those are ever opened or
-// loaded, whatever the board sends.
-QUrl openableWebUrl(const QString &text);

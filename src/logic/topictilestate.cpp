@@ -121,7 +121,9 @@ QCoro::Task<> TopicTileState::refreshCacheState()
     const auto pause = timing().refreshPause;
     co_await QCoro::sleepFor(pause);
     const bool draft = CacheService::hasDraft(id);
-    if (!self)
+    // The tile may show another topic by now (a recycled row): what was read
+    // for the old one must not land on it.
+    if (!self || topicId() != id)
         co_return;
     _isCached = cached;
     _savedNo = saved;

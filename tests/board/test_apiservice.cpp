@@ -429,7 +429,9 @@ void TestApiService::rateCommentSendsExactlyItsHeaders()
     for (const auto &[name, value] : sent[0].headers)
         userAgents += name.compare("user-agent", Qt::CaseInsensitive) == 0 ? 1 : 0;
     QCOMPARE(userAgents, 1);
+    // The board set a cookie with the first answer; it is never sent back.
     QVERIFY(!sent[0].hasHeader("cookie"));
+    QVERIFY(!sent[1].hasHeader("cookie"));
     QCOMPARE(sent[1].path, QStringLiteral("/topics/post_value?value=0&topic_id=%1&comment_id=vbox1%26value%3D1").arg(_topic));
 }
 

@@ -27,7 +27,12 @@ Reply finish(QNetworkReply *reply)
 {
     if (!reply->isFinished()) {
         QSignalSpy done(reply, &QNetworkReply::finished);
-        done.wait(30000);
+        if (!done.wait(30000)) {
+            // A reply that never ends fails the test here, naming the request.
+            const QByteArray what = "timed out after 30 s waiting for the board's answer to " + reply->url().toEncoded();
+            QTest::qFail(what.constData(), __FILE__, __LINE__);
+            reply->abort();
+        }
     }
     Reply r;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -51,26 +51,6 @@ private slots:
         QCOMPARE(linkSpans(body), spans);
     }
 
-    void opensOnlyWebAddresses_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("openable");
-        QTest::newRow("https") << QStringLiteral("https://ex.jp/a?b=1") << true;
-        QTest::newRow("http with full stop") << QStringLiteral("http://ex.jp/a。") << true;
-        QTest::newRow("capital scheme from a preview") << QStringLiteral("HTTPS://ex.jp") << true;
-        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
-        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
-        QTest::newRow("ftp") << QStringLiteral("ftp://ex.jp") << false;
-        QTest::newRow("no host") << QStringLiteral("https://") << false;
-        QTest::newRow("empty") << QString() << false;
-    }
-    void opensOnlyWebAddresses()
-    {
-        QFETCH(QString, text);
-        QFETCH(bool, openable);
-        QCOMPARE(openableWebUrl(text).isValid(), openable);
-    }
-
     void sizesVoteBar_data()
     {
         QTest::addColumn<int>("plus");

@@ -1,5 +1,6 @@
 // The detail view's rules that need no window: the displayed list and its
 // filters, pages of 100, the load-more trigger, the restore's decisions.
+#include "waitfor.h"
 #include "logic/commentfilters.h"
 #include "logic/scrollrestore.h"
 #include "logic/topicpages.h"
@@ -309,14 +310,14 @@ void TestTopicPages::waitsForLayoutWithinPollLimit()
     t.pollMs = 1;
     t.maxPolls = 5;
     int polls = 0;
-    const bool never = QCoro::waitFor(ScrollRestore::waitUntil([&] { ++polls; return false; }, {}, t));
+    const bool never = testing_support::waitFor(ScrollRestore::waitUntil([&] { ++polls; return false; }, {}, t));
     QVERIFY(!never);
     QCOMPARE(polls, 6); // one look before each pause and one after the last
     polls = 0;
-    const bool third = QCoro::waitFor(ScrollRestore::waitUntil([&] { return ++polls == 3; }, {}, t));
+    const bool third = testing_support::waitFor(ScrollRestore::waitUntil([&] { return ++polls == 3; }, {}, t));
     QVERIFY(third);
     QCOMPARE(polls, 3);
-    const bool gone = QCoro::waitFor(ScrollRestore::waitUntil([] { return false; }, [] { return false; }, t));
+    const bool gone = testing_support::waitFor(ScrollRestore::waitUntil([] { return false; }, [] { return false; }, t));
     QVERIFY(!gone);
 }
 

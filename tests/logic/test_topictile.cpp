@@ -1,5 +1,6 @@
 // The tile's display rules, the tile controller's order, and the tile state
 // against a real database, file cache and preferences in a temporary directory.
+#include "waitfor.h"
 #include "storedcomment.h"
 #include "core/json.h"
 #include "logic/topictilecontroller.h"
@@ -61,7 +62,7 @@ QCoro::Task<bool> failureOf(QCoro::Task<> task)
 
 bool failed(QCoro::Task<> task)
 {
-    return QCoro::waitFor(failureOf(std::move(task)));
+    return testing_support::waitFor(failureOf(std::move(task)));
 }
 
 } // namespace
@@ -213,7 +214,7 @@ void TestTopicTile::refreshAllRunsTilesOneAfterAnother()
     controller.registerTile(&a);
     controller.registerTile(&b);
     controller.registerTile(&a); // keeps its first place
-    QCoro::waitFor(controller.refreshAll());
+    testing_support::waitFor(controller.refreshAll());
     QCOMPARE(log, QStringList({"a+", "a-", "b+", "b-"}));
 }
 
@@ -224,7 +225,7 @@ void TestTopicTile::refreshAllInParallelStartsAllFirst()
     TopicTileController controller;
     controller.registerTile(&a);
     controller.registerTile(&b);
-    QCoro::waitFor(controller.refreshAll(true));
+    testing_support::waitFor(controller.refreshAll(true));
     QCOMPARE(log.mid(0, 2), QStringList({"a+", "b+"}));
     QCOMPARE(log.size(), 4);
 }
@@ -254,7 +255,7 @@ void TestTopicTile::tileUnregisteredDuringRunIsSkipped()
     // While a refreshes, b goes (as a destroyed tile would unregister).
     controller.unregisterTile(b.get());
     b.reset();
-    QCoro::waitFor(std::move(run));
+    testing_support::waitFor(std::move(run));
     QCOMPARE(log, QStringList({"a+", "a-"}));
 }
 
@@ -265,7 +266,7 @@ void TestTopicTile::refreshTopicOnlyTouchesThatTopic()
     TopicTileController controller;
     for (auto *t : {&a, &b, &c})
         controller.registerTile(t);
-    QCoro::waitFor(controller.refreshTopic(1));
+    testing_support::waitFor(controller.refreshTopic(1));
     QCOMPARE(log, QStringList({"a+", "a-", "c+", "c-"}));
 }
 
@@ -280,7 +281,7 @@ void TestTopicTile::refreshReadsStoredState()
     TopicTileController controller;
     TopicTileState state(topic, &controller);
     QCOMPARE(controller.tiles().size(), 1);
-    QCoro::waitFor(state.refreshCacheState());
+    testing_support::waitFor(state.refreshCacheState());
     QVERIFY(state.isCached());
     QCOMPARE(state.savedNo(), 30);
     QVERIFY(state.hasDraft());
@@ -295,7 +296,7 @@ void TestTopicTile::refreshKeepsBoardValuesWhereStoredOnesAreEmpty()
     storeTopic(12, 40, QString(), QString());
     auto topic = std::make_shared<Json>(parsed("{'id':12,'comments':3,'posted_at':'2024/01/01 00:00','thumb':'http://a/b.png'}"));
     TopicTileState state(topic, nullptr);
-    QCoro::waitFor(state.refreshCacheState());
+    testing_support::waitFor(state.refreshCacheState());
     QVERIFY(!state.isCached()); // a topic row without comments is not cached
     QCOMPARE(state.savedNo(), 0);
     QCOMPARE(topic->at("comments").get<int>(), 40);
@@ -307,7 +308,8 @@ void TestTopicTile::openingSpinnerStopsWhenCommentsArrive()
 {
     auto topic = std::make_shared<Json>(parsed("{'id':13,'comments':3}"));
     TopicTileState state(topic, nullptr);
-    QTRY_VERIFY(!state.isCached());
+    testing_support::waitFor(state.refreshCacheState(), "the tile's first look at the store");
+    QVERIFY(!state.isCached());
     TopicTileState::timing().pollAttempts = 100000; // only the stored comments can end this wait
     state.startOpeningIfUncached();
     QVERIFY(state.isOpening());
@@ -328,7 +330,7 @@ void TestTopicTile::openingSpinnerGivesUpAfterLastPoll()
 
     // A cached topic opens without the spinner.
     testing_support::storePlainComment(14, 1);
-    QCoro::waitFor(state.refreshCacheState());
+    testing_support::waitFor(state.refreshCacheState());
     state.startOpeningIfUncached();
     QVERIFY(!state.isOpening());
 }
@@ -338,13 +340,22 @@ void TestTopicTile::newTopicResetsState()
     storeTopic(15, 10, QString(), QString());
     testing_support::storePlainComment(15, 1);
     TopicTileState state(std::make_shared<Json>(parsed("{'id':15,'comments':10}")), nullptr);
-    QCoro::waitFor(state.refreshCacheState());
+    testing_support::waitFor(state.refreshCacheState());
     QVERIFY(state.isCached());
     state.setTopic(std::make_shared<Json>(parsed("{'id':16,'comments':10}")));
     QVERIFY(!state.isCached()); // reset at once, before the refresh answers
     QCOMPARE(state.topicId(), qint64(16));
-    QTest::qWait(20);
+    testing_support::waitFor(state.refreshCacheState(), "the refresh of topic 16");
     QVERIFY(!state.isCached());
+
+    // A look at the store still under way for the previous topic must not
+    // mark the new one as read.
+    TopicTileState recycled(std::make_shared<Json>(parsed("{'id':15,'comments':10}")), nullptr);
+    recycled.setTopic(std::make_shared<Json>(parsed("{'id':16,'comments':10}")));
+    // Equal pauses end in order: this one ends after the stale one for 15.
+    testing_support::waitFor(recycled.refreshCacheState(), "the refresh of topic 16 after 15's");
+    QVERIFY(!recycled.isCached());
+    QCOMPARE(recycled.topicId(), qint64(16));
 }
 
 QTEST_GUILESS_MAIN(TestTopicTile)

@@ -4,3 +4,5 @@ lumie_add_test(test_topicdetailview SOURCES test_topicdetailview.cpp LIBS lumie_
 lumie_add_test(test_commenttile SOURCES test_commenttile.cpp LIBS lumie_ui)
 # What the topic view does with one comment: previews, replies, votes, go-to-anchor, clip and hide.
 lumie_add_test(test_topicdetailcomments SOURCES test_topicdetailcomments.cpp LIBS lumie_ui lumie_demoboard)
+# Every hand-off to the browser, seen through the desktop's URL handlers.
+lumie_add_test(test_browserhandoff SOURCES test_browserhandoff.cpp ../common/urlrecorder.h LIBS lumie_ui lumie_demoboard)

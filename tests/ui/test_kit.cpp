@@ -1,3 +1,4 @@
+#include "waitfor.h"
 #include "test_kit_helpers.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/appspinner.h"
@@ -139,7 +140,7 @@ void TestKit::pushAndWaitResolvesWithThePopResult()
     auto task = w.stack->pushAndWait(page);
     QVERIFY(!task.isReady());
     QVERIFY(w.stack->pop(QStringLiteral("posted text")));
-    QCOMPARE(QCoro::waitFor(task).toString(), QStringLiteral("posted text"));
+    QCOMPARE(testing_support::waitFor(std::move(task)).toString(), QStringLiteral("posted text"));
 }
 
 void TestKit::pageDeletedElsewhereLeavesTheStack()
@@ -151,7 +152,7 @@ void TestKit::pageDeletedElsewhereLeavesTheStack()
     delete page;
     QVERIFY(!w.stack->canGoBack());
     QVERIFY(w.root->isVisible());
-    QVERIFY(!QCoro::waitFor(task).isValid());
+    QVERIFY(!testing_support::waitFor(std::move(task)).isValid());
 }
 
 void TestKit::rootOfFindsTheOutermostStack()

@@ -1,11 +1,13 @@
 // The 新着/人気 list screen and its tiles, offscreen, against the in-process
 // demo board on loopback with the database, file cache and preferences in a
 // temporary directory.
+#include "waitfor.h"
 #include "storedcomment.h"
 #include "board/apiservice.h"
 #include "board/appconfig.h"
 #include "board/boardconfig.h"
 #include "board/imageloader.h"
+#include "core/weburl.h"
 #include "core/json.h"
 #include "logic/topicliststate.h"
 #include "logic/topictilestate.h"
@@ -223,7 +225,7 @@ void TestLists::serverDownFallsBackToCache()
         // An older list in the cache must not replace the one on screen.
         cacheList(QStringLiteral("topics_new"), "[{'id':99,'title':'もっと古い'}]");
         _board.failWithStatus(QStringLiteral("/api/topics"), 500);
-        QCoro::waitFor(w->screen->reload());
+        testing_support::waitFor(w->screen->reload());
     } else {
         if (!cache.isEmpty())
             cacheList(QStringLiteral("topics_new"), cache.constData());
@@ -232,7 +234,7 @@ void TestLists::serverDownFallsBackToCache()
         QTRY_VERIFY(settled(w->screen));
         if (!cache.isEmpty()) {
             QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), 0); // the cache was enough
-            QCoro::waitFor(w->screen->reload());
+            testing_support::waitFor(w->screen->reload());
         }
     }
     TopicListScreen *s = w->screen;
@@ -402,14 +404,14 @@ void TestLists::rowUpdateAfterReturn()
     QTRY_VERIFY(settled(w.screen));
     auto entry = [&](int i) { return *state.topics().at(i); };
 
-    QCoro::waitFor(state.updateTopicInList(0, 41)); // a stale index: found by id
+    testing_support::waitFor(state.updateTopicInList(0, 41)); // a stale index: found by id
     QCOMPARE(entry(1).at("comments").get<int>(), 80);
     QCOMPARE(entry(1).at("posted_at").get<std::string>(), std::string("2024/06/01 10:00"));
     QCOMPARE(entry(1).at("thumb").get<std::string>(), std::string("http://t/1.jpg"));
     QCOMPARE(entry(0).at("title").get<std::string>(), std::string("前"));
 
     const auto before = state.topics();
-    QCoro::waitFor(state.updateTopicInList(1, 777)); // not in the list: nothing changes
+    testing_support::waitFor(state.updateTopicInList(1, 777)); // not in the list: nothing changes
     QCOMPARE(state.topics(), before);
     // The cache file keeps what the board sent.
     QCOMPARE(CacheService::loadList(QStringLiteral("topics_new"))[1].at("comments").get<int>(), 3);
@@ -432,18 +434,18 @@ void TestLists::imageLoaderSendsRefererAndDecodesAtWidth()
     ImageLoader loader(_dir.filePath(QStringLiteral("images%1").arg(_round)));
     const qint64 id = _board.newTopicIds().value(0);
     const QString url = _board.webOrigin() + QStringLiteral("/img/t/%1.jpg").arg(id);
-    const QImage image = QCoro::waitFor(loader.load(url, 120, _board.webOrigin() + QStringLiteral("/")));
+    const QImage image = testing_support::waitFor(loader.load(url, 120, _board.webOrigin() + QStringLiteral("/")));
     QVERIFY(!image.isNull());
     QCOMPARE(image.width(), 120);
     const auto sent = _board.requests(QStringLiteral("/img/"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].header("Referer"), (_board.webOrigin() + QStringLiteral("/")).toUtf8());
     QVERIFY(loader.cached(url, 120).has_value());
-    QCoro::waitFor(loader.load(url, 120)); // from memory
+    testing_support::waitFor(loader.load(url, 120)); // from memory
     QCOMPARE(_board.requests(QStringLiteral("/img/")).size(), 1);
 
     _board.failWithStatus(QStringLiteral("/img/"), 404);
-    QVERIFY(QCoro::waitFor(loader.load(_board.webOrigin() + QStringLiteral("/img/t/none.jpg"), 120)).isNull());
+    QVERIFY(testing_support::waitFor(loader.load(_board.webOrigin() + QStringLiteral("/img/t/none.jpg"), 120)).isNull());
 }
 
 void TestLists::imageLoaderRefusesOtherSchemes_data()
@@ -461,8 +463,8 @@ void TestLists::imageLoaderRefusesOtherSchemes()
 {
     QFETCH(QString, url);
     ImageLoader loader(_dir.filePath(QStringLiteral("images-refused")));
-    QVERIFY(!ImageLoader::isLoadableUrl(url));
-    QVERIFY(QCoro::waitFor(loader.load(url, 120)).isNull());
+    QVERIFY(!isWebUrl(url));
+    QVERIFY(testing_support::waitFor(loader.load(url, 120)).isNull());
     QCOMPARE(_board.requests().size(), 0);
 }
 

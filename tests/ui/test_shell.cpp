@@ -457,13 +457,14 @@ private slots:
     {
         captionHeightNotifier().setValue(28);
         {
+            int zeroProbes = 0;
             auto *shell = new MacShell(fakeTabs());
-            shell->setTitleBarProbe([](QWidget *) { return 0; });
+            shell->setTitleBarProbe([&zeroProbes](QWidget *) { return ++zeroProbes, 0; });
             DesktopWindow window;
             window.installRoot(shell);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QCoreApplication::processEvents();
+            QTRY_COMPARE(zeroProbes, 1); // measured, and the zero was refused
             QCOMPARE(shell->captionHeight(), 28);
             QCOMPARE(captionHeightNotifier().value(), 28.0);
         }

@@ -326,10 +326,13 @@ void DemoBoard::_handle(const QHttpServerRequest &request, QTcpSocket *socket)
         if (!guard)
             return;
         const auto status = QHttpServerResponder::StatusCode(answer.status);
+        // Like the real site, every answer offers a session cookie, so a client
+        // that kept cookies would be seen sending it back.
+        const std::pair<QByteArray, QByteArray> cookie{"Set-Cookie", "pomelo_session=demo; Path=/"};
         if (answer.contentType.isEmpty())
-            responder->write(answer.body, QHttpServerResponder::HeaderList{}, status);
+            responder->write(answer.body, {cookie}, status);
         else
-            responder->write(answer.body, {{"Content-Type", answer.contentType}}, status);
+            responder->write(answer.body, {cookie, {"Content-Type", answer.contentType}}, status);
     };
     if (faulted && fault.delayMs > 0)
         QTimer::singleShot(fault.delayMs, this, send);

@@ -9,6 +9,7 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "core/weburl.h"
 
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -284,7 +285,7 @@ void TopicTile::_loadThumbnail()
         return;
     _thumbUrl = url;
     _thumbImage = QImage();
-    if (url.isEmpty() || !ImageLoader::isLoadableUrl(url))
+    if (url.isEmpty() || !isWebUrl(url))
         return;
     auto &loader = ImageLoader::shared();
     if (auto hit = loader.cached(url, thumbDecodeWidth)) {

@@ -9,6 +9,7 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/popoverpage.h"
+#include "core/weburl.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>
@@ -140,7 +141,7 @@ public:
         setFixedHeight(AnchorPreviewSheet::imageHeight);
         setCursor(Qt::PointingHandCursor);
         _spinner = new AppSpinner(20, false, this);
-        if (!ImageLoader::isLoadableUrl(url)) {
+        if (!isWebUrl(url)) {
             _failed = true;
             _spinner->hide();
             return;

@@ -7,6 +7,7 @@
 #include "ui/reading/anchorchips.h"
 #include "ui/reading/urlpreview.h"
 #include "ui/reading/votebar.h"
+#include "core/weburl.h"
 
 #include <QCoroTask>
 #include <QDesktopServices>
@@ -157,7 +158,7 @@ void CommentTile::loadImages()
     const Comment &c = _layout.comment();
     QPointer<CommentTile> self(this);
     if (c.imageUrl) {
-        if (!ImageLoader::isLoadableUrl(*c.imageUrl)) {
+        if (!isWebUrl(*c.imageUrl)) {
             _thumbFailed = true;
         } else {
             const int px = int(CommentLayout::thumbnailHeight * 4 * devicePixelRatioF());
@@ -176,7 +177,7 @@ void CommentTile::loadImages()
     }
     for (const auto &url : c.urls) {
         const QString thumb = url.thumbnail.value_or(QString());
-        if (thumb.isEmpty() || url.url.isEmpty() || !ImageLoader::isLoadableUrl(thumb))
+        if (thumb.isEmpty() || url.url.isEmpty() || !isWebUrl(thumb))
             continue;
         const int px = int(CommentLayout::previewThumbSize * devicePixelRatioF());
         loadInto(self, _alive, thumb, px, [this, thumb](const QImage &image) {
@@ -408,7 +409,7 @@ void CommentTile::_activate(const CommentLayout::Hit &hit)
 
 void CommentTile::_openLink(const QString &text)
 {
-    const QUrl url = openableWebUrl(text);
+    const QUrl url = webUrl(text);
     if (!url.isValid())
         return; // not a web address: ignored
     if (onOpenLink)

@@ -4,6 +4,7 @@
 #include "logic/windowgeometry.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigationstack.h"
+#include "core/weburl.h"
 
 #include <QCoroTask>
 #include <QGestureEvent>
@@ -36,7 +37,7 @@ ImageViewerPage::ImageViewerPage(const QString &url, QWidget *parent) : QWidget(
     _closeButton->setIconSize(QSize(24, 24));
     _closeButton->setIcon(Icons::icon(IconRole::Close, Qt::white));
     connect(_closeButton, &QToolButton::clicked, this, [this] { _close(); });
-    if (ImageLoader::isLoadableUrl(url))
+    if (isWebUrl(url))
         loadImage(QPointer<ImageViewerPage>(this), url);
     else
         _failed = true;

@@ -21,6 +21,7 @@
 #include "ui/reading/replylist.h"
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailview.h"
+#include "core/weburl.h"
 
 #include <QDesktopServices>
 #include <QLoggingCategory>
@@ -37,9 +38,7 @@ const QString kMyCommentLabel = QStringLiteral("📝マイコメント");
 // Only web addresses reach the browser.
 void openInBrowser(const QString &address)
 {
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    if (const QUrl url = webUrl(address); url.isValid())
         QDesktopServices::openUrl(url);
 }
 } // namespace

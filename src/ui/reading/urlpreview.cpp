@@ -3,6 +3,7 @@
 #include "board/imageloader.h"
 #include "logic/linkspans.h"
 #include "ui/kit/colors.h"
+#include "core/weburl.h"
 
 #include <QCoroTask>
 #include <QDesktopServices>
@@ -89,7 +90,7 @@ void UrlPreviewList::showEvent(QShowEvent *event)
     _requested = true;
     for (const auto &url : std::as_const(_urls)) {
         const QString thumb = url.thumbnail.value_or(QString());
-        if (url.url.isEmpty() || thumb.isEmpty() || !ImageLoader::isLoadableUrl(thumb))
+        if (url.url.isEmpty() || thumb.isEmpty() || !isWebUrl(thumb))
             continue;
         loadThumb(QPointer<UrlPreviewList>(this), thumb, [this, thumb](const QImage &image) {
             _images.insert(thumb, image);
@@ -145,7 +146,7 @@ void UrlPreviewList::mouseReleaseEvent(QMouseEvent *event)
     for (const auto &card : std::as_const(_cards)) {
         if (!card.rect.contains(event->position()))
             continue;
-        const QUrl url = openableWebUrl(card.url);
+        const QUrl url = webUrl(card.url);
         if (!url.isValid())
             return; // not a web address: ignored
         if (onOpenLink)

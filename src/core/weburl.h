@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+
+// The one rule for addresses that come from the board, a file or the user:
+// only an absolute http or https address with a host is ever loaded or handed
+// to the browser. Anything else (javascript:, file:, data:, ftp:, relative
+// text) could make an outside input decide what the machine opens.
+bool isWebUrl(const QUrl &url);
+bool isWebUrl(const QString &text);
+
+// The address in `text` (surrounding spaces ignored) when it passes
+// isWebUrl, otherwise an invalid QUrl.
+QUrl webUrl(const QString &text);
