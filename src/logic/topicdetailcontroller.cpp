@@ -7,6 +7,7 @@
 #include "storage/preferences.h"
 #include "storage/storageapi.h"
 
+#include <algorithm>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -189,6 +190,11 @@ QCoro::Task<> TopicDetailController::hardReload()
         co_return;
     _isLoading = true;
     _notify();
+    // What the reader sees comes back when the board fails: a reload that
+    // cannot reach the board must not empty the topic on screen.
+    QList<Comment> shown = _comments;
+    const int shownTotal = _total;
+    const int shownMaxRemoteNo = _maxRemoteNo;
     try {
         _comments.clear();
         ++_commentsRevision;
@@ -207,6 +213,15 @@ QCoro::Task<> TopicDetailController::hardReload()
         _freezeSaving();
     } catch (const std::exception &e) {
         qCDebug(lumieTopicLog).noquote() << QStringLiteral("Hard Reload Error: ") + errorText(e);
+        // Comments a delta added meanwhile stay, after the ones shown before.
+        for (const Comment &c : std::as_const(_comments))
+            if (!std::any_of(shown.cbegin(), shown.cend(), [&c](const Comment &s) { return s.no == c.no; }))
+                shown.append(c);
+        _comments = std::move(shown);
+        ++_commentsRevision;
+        _rebuildIndex();
+        _total = std::max(_total, shownTotal);
+        _maxRemoteNo = std::max(_maxRemoteNo, shownMaxRemoteNo);
     }
     _isLoading = false;
     _notify();

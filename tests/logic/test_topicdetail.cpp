@@ -285,11 +285,12 @@ void TestTopicDetail::hardReloadForgetsPositionAndLocalComments()
     QCOMPARE(c->comments().size(), n); // local comments are not added back
     QVERIFY(!c->isLoading());
 
-    // A failed reload keeps everything cleared and ends the loading.
+    // A failed reload gives back the comments it had cleared, and ends the loading.
     _board.failWithStatus(QStringLiteral("/api/topic/"), 500);
     wait(c->hardReload());
-    QVERIFY(c->comments().isEmpty());
-    QCOMPARE(c->total(), 0);
+    QCOMPARE(c->comments().size(), n);
+    QCOMPARE(c->total(), n);
+    QVERIFY(c->holdsNo(n));
     QVERIFY(!c->isLoading());
 }
 

@@ -6,3 +6,5 @@ lumie_add_test(test_commenttile SOURCES test_commenttile.cpp LIBS lumie_ui)
 lumie_add_test(test_topicdetailcomments SOURCES test_topicdetailcomments.cpp LIBS lumie_ui lumie_demoboard)
 # Every hand-off to the browser, seen through the desktop's URL handlers.
 lumie_add_test(test_browserhandoff SOURCES test_browserhandoff.cpp ../common/urlrecorder.h LIBS lumie_ui lumie_demoboard)
+# The topic view when the board fails: empty state, retries, kept comments, votes.
+lumie_add_test(test_topicdetailfaults SOURCES test_topicdetailfaults.cpp LIBS lumie_ui lumie_demoboard)

@@ -1,0 +1,191 @@
+// The topic view on a bad day, offscreen against the demo board's fault
+// knobs: what failed is retried from the same control, what was shown stays,
+// and nothing the board refused is counted.
+#include "storage/appdatabase.h"
+#include "ui/kit/apptoast.h"
+#include "ui/reading/commenttile.h"
+#include "ui/reading/topicdetailpage.h"
+#include "ui/reading/topicdetailview.h"
+#include "demoboard.h"
+#include "demoenv.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "detailviewfixture.h"
+
+using namespace detail_fixture;
+
+namespace {
+
+void press(QWidget *w, QPointF at)
+{
+    QTest::mousePress(w, Qt::LeftButton, {}, at.toPoint());
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at.toPoint());
+}
+
+void applyFault(DemoBoard &board, const QString &path, const QString &kind)
+{
+    if (kind == QLatin1String("500"))
+        board.failWithStatus(path, 500);
+    else if (kind == QLatin1String("404"))
+        board.failWithStatus(path, 404);
+    else if (kind == QLatin1String("malformed"))
+        board.answerMalformed(path);
+    else if (kind == QLatin1String("wrong type"))
+        board.answerWrongType(path);
+    else if (kind == QLatin1String("empty"))
+        board.answerEmpty(path);
+    else if (kind == QLatin1String("dropped"))
+        board.dropConnection(path);
+    else
+        qFatal("unknown fault %s", qPrintable(kind));
+}
+
+void addFaultRows()
+{
+    QTest::addColumn<QString>("fault");
+    for (const char *kind : {"500", "404", "malformed", "wrong type", "empty", "dropped"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+} // namespace
+
+class TestTopicDetailFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        testing_support::redirectUserDirs(_dir);
+        QVERIFY(_board.listen(0) != 0);
+        BoardConfig config = testing_support::demoBoardConfig(_board);
+        config.reportFormUrl = QString();
+        BoardConfig::setShared(config);
+        for (qint64 id : _board.topicIds())
+            if (_board.commentTotal(id) >= 250 && !_board.isOldTopic(id)) {
+                _topic = id;
+                break;
+            }
+        QVERIFY(_topic != 0);
+        AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+    }
+    void init()
+    {
+        ++_round;
+        testing_support::freshStores(_dir, _round, _board);
+    }
+    void cleanup()
+    {
+        _window.reset();
+        _board.clearFaults();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void failedFirstPageShowsTheEmptyStateAndReloadRecovers_data() { addFaultRows(); }
+    void failedFirstPageShowsTheEmptyStateAndReloadRecovers()
+    {
+        QFETCH(QString, fault);
+        applyFault(_board, QStringLiteral("/api/topic/"), fault);
+        _window = std::make_unique<ViewWindow>(_topic, _board.commentTotal(_topic));
+        TopicDetailView *v = _window->view;
+        QTRY_VERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->controller().isLoading(), 10000);
+        QVERIFY(v->_displayComments().isEmpty());
+        QTRY_VERIFY(v->emptyLabel()->isVisible());
+        QCOMPARE(v->emptyLabel()->text(), QStringLiteral("コメントがありません"));
+        QVERIFY(AppDatabase::shared().getCommentsForTopic(_topic).isEmpty()); // nothing half-stored
+
+        // The board is back: the header's reload brings the comments.
+        _board.clearFaults();
+        QVERIFY(v->reloadButton()->isEnabled());
+        v->reloadButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!v->_displayComments().isEmpty(), 10000);
+    }
+
+    void failedLoadMoreKeepsCommentsAndCanBeTriedAgain_data() { addFaultRows(); }
+    void failedLoadMoreKeepsCommentsAndCanBeTriedAgain()
+    {
+        QFETCH(QString, fault);
+        storeTopic(_topic, 30);
+        _window = std::make_unique<ViewWindow>(_topic, 30);
+        TopicDetailView *v = _window->view;
+        QTRY_VERIFY(settled(v));
+        QPushButton *more = v->currentPageWidget()->loadMoreButton();
+        QVERIFY(more->isVisibleTo(v->currentPageWidget()));
+        applyFault(_board, QStringLiteral("/api/topic/"), fault);
+        more->click();
+        QTRY_VERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoadingMore(), 10000);
+        QCOMPARE(v->_displayComments().size(), 30);
+        more = v->currentPageWidget()->loadMoreButton();
+        QVERIFY(more->isEnabled());
+        QCOMPARE(more->text(), QStringLiteral("さらに読み込む"));
+    }
+
+    void failedHardReloadKeepsTheComments_data() { addFaultRows(); }
+    void failedHardReloadKeepsTheComments()
+    {
+        QFETCH(QString, fault);
+        storeTopic(_topic, 30);
+        _window = std::make_unique<ViewWindow>(_topic, 30);
+        TopicDetailView *v = _window->view;
+        QTRY_VERIFY(settled(v));
+        applyFault(_board, QStringLiteral("/api/topic/"), fault);
+        v->menuButton()->click();
+        QPushButton *reload = nullptr;
+        QTRY_VERIFY((reload = sheetButton(QStringLiteral("再読み込み"))));
+        reload->click();
+        QTRY_VERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->controller().isLoading(), 10000);
+        QCOMPARE(v->_displayComments().size(), 30);
+        QCOMPARE(AppDatabase::shared().getCommentsForTopic(_topic).size(), 30);
+        QTRY_VERIFY(v->currentPageWidget() && v->currentPageWidget()->tileForNo(1));
+    }
+
+    void refusedOrBrokenVoteChangesNothing_data()
+    {
+        // An empty or non-JSON answer counts as accepted, as the board's own
+        // page treats it; an error status or a dropped connection never does.
+        QTest::addColumn<QString>("fault");
+        for (const char *kind : {"500", "404", "dropped"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void refusedOrBrokenVoteChangesNothing()
+    {
+        QFETCH(QString, fault);
+        storeTopic(_topic, 30);
+        _window = std::make_unique<ViewWindow>(_topic, 30);
+        TopicDetailView *v = _window->view;
+        QTRY_VERIFY(settled(v));
+        CommentTile *three = v->currentPageWidget()->tileForNo(3);
+        QVERIFY(three && three->votesEnabled());
+        const QString plusBefore = three->layoutGeometry().plusText();
+        const QString minusBefore = three->layoutGeometry().minusText();
+
+        applyFault(_board, QStringLiteral("/topics/post_value"), fault);
+        press(three, three->layoutGeometry().plusRect().center());
+        QTRY_VERIFY(!_board.requests(QStringLiteral("/topics/post_value")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(_board.requests(QStringLiteral("/topics/post_value")).size() >= (fault == QLatin1String("dropped") ? 2 : 1), 10000);
+        // A second, accepted vote answered after the broken one: once it shows,
+        // the broken one has been handled too.
+        _board.clearFaults();
+        press(three, three->layoutGeometry().minusRect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(three->layoutGeometry().minusText() != minusBefore, 10000);
+        QCOMPARE(three->layoutGeometry().plusText(), plusBefore);
+        QCOMPARE(AppDatabase::shared().getCommentsForTopic(_topic).value(2).plus, 3);
+    }
+
+private:
+    QTemporaryDir _dir;
+    DemoBoard _board{5};
+    qint64 _topic = 0;
+    int _round = 0;
+    std::unique_ptr<ViewWindow> _window;
+};
+
+QTEST_MAIN(TestTopicDetailFaults)
+#include "test_topicdetailfaults.moc"
