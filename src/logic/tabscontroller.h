@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 // One open topic tab. The counts are the starting values handed to the
 // tab's topic view; they are not updated while the tab is open.
@@ -11,6 +12,7 @@ struct TopicTab {
     QString title;
     int commentCount = 0;
     QString postedAt;
+    std::optional<int> initialCommentNo; // the comment the view opens at (a clip's)
     bool operator==(const TopicTab &) const = default;
 };
 

@@ -239,6 +239,16 @@ void DemoBoard::growTopic(qint64 topicId, int n)
     emit topicGrown(topicId, total);
 }
 
+int DemoBoard::postComment(qint64 topicId, const QString &text)
+{
+    BoardTopic *t = _content->topic(topicId);
+    if (!t)
+        return 0;
+    const int no = _content->post(*t, text);
+    emit topicGrown(topicId, no);
+    return no;
+}
+
 void DemoBoard::setGrowthInterval(int ms)
 {
     if (ms <= 0) {

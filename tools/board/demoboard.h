@@ -96,6 +96,10 @@ public:
     // Growth: `growTopic` adds n comments to a topic now; the timer adds a few
     // comments to a few topics every interval (0 disables; default 20 s).
     void growTopic(qint64 topicId, int n);
+    // Adds one comment with this text now, as if posted through the comment
+    // form (its ">>N" become anchors, so it replies); returns its number, 0
+    // for an unknown topic.
+    int postComment(qint64 topicId, const QString &text);
     void setGrowthInterval(int ms);
     int growthInterval() const;
 

@@ -33,8 +33,9 @@ TopicDetailScreen::TopicDetailScreen(qint64 topicId, const QString &title, int c
 }
 
 TopicDetailPane::TopicDetailPane(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                                 TopicDetailShortcutController *shortcutController, QWidget *parent)
-    : TopicDetailView(inputsFor(topicId, title, commentCount, postedAt, std::nullopt, true,
+                                 TopicDetailShortcutController *shortcutController,
+                                 std::optional<int> initialCommentNo, QWidget *parent)
+    : TopicDetailView(inputsFor(topicId, title, commentCount, postedAt, initialCommentNo, true,
                                 TopicDetailLayout::embeddedPane),
                       shortcutController, {}, parent)
 {
@@ -53,7 +54,8 @@ void reading::installOpeners(MacShell *shell)
     });
     if (shell)
         shell->setPaneFactory([](const TopicTab &tab, TopicDetailShortcutController &shortcuts) -> QWidget * {
-            return new TopicDetailPane(tab.topicId, tab.title, tab.commentCount, tab.postedAt, &shortcuts);
+            return new TopicDetailPane(tab.topicId, tab.title, tab.commentCount, tab.postedAt, &shortcuts,
+                                       tab.initialCommentNo);
         },
         [](QWidget *pane, const TopicTab &tab) {
             if (auto *view = qobject_cast<TopicDetailView *>(pane)) {
@@ -63,5 +65,10 @@ void reading::installOpeners(MacShell *shell)
                 in.postedAt = tab.postedAt;
                 view->setInputs(in);
             }
+        });
+    if (shell)
+        shell->setPaneJumper([](QWidget *pane, int no) {
+            if (auto *view = qobject_cast<TopicDetailView *>(pane))
+                view->_jumpToCommentNo(no);
         });
 }

@@ -21,7 +21,8 @@ class TopicDetailPane : public TopicDetailView {
 public:
     // Binds the tab's reading commands to this pane for its lifetime.
     TopicDetailPane(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                    TopicDetailShortcutController *shortcutController, QWidget *parent = nullptr);
+                    TopicDetailShortcutController *shortcutController,
+                    std::optional<int> initialCommentNo = std::nullopt, QWidget *parent = nullptr);
 };
 
 namespace reading {

@@ -2,6 +2,7 @@
 
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
+#include "ui/clips/clipsscreen.h"
 #include "ui/lists/topiclistscreen.h"
 
 #include <QLabel>
@@ -42,6 +43,25 @@ TabSpec topicList(const char *id, const QString &label, const QString &kind)
     };
     return spec;
 }
+TabSpec clipsSection()
+{
+    TabSpec spec;
+    spec.id = QStringLiteral("tab_clips");
+    spec.label = QStringLiteral("クリップ");
+    // A click and a new-tab click both open the topic in a tab, at the clip.
+    spec.builderAt = [](const OpenTopicAt &openAt) {
+        const ClipOpenAction open = [openAt](const ClipOpenRequest &r) {
+            openAt(r.topicId, r.title, r.commentCount, r.postedAt, r.commentNo);
+        };
+        return new ClipsScreen(open, open);
+    };
+    spec.reload = [](QWidget *screen) {
+        if (auto *clipsScreen = qobject_cast<ClipsScreen *>(screen))
+            clipsScreen->reload();
+    };
+    spec.ownNavigation = true; // label management is pushed inside the section
+    return spec;
+}
 } // namespace
 
 QList<TabSpec> buildAppTabs()
@@ -50,7 +70,7 @@ QList<TabSpec> buildAppTabs()
         topicList("tab_new", QStringLiteral("新着"), QStringLiteral("new")),
         topicList("tab_popular", QStringLiteral("人気"), QStringLiteral("popular")),
         placeholder("tab_favorites", QStringLiteral("履歴")),
-        placeholder("tab_clips", QStringLiteral("クリップ")),
+        clipsSection(),
         placeholder("tab_search", QStringLiteral("検索"), true),
         placeholder("tab_settings", QStringLiteral("設定"), true),
     };

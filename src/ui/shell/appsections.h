@@ -9,12 +9,17 @@
 // Opens a topic in a tab, or focuses its tab (topic id, title, comment
 // count, posted-at text). Every open action of every section goes here.
 using OpenTopic = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt)>;
+// The same, at one comment: a new tab opens there, an open one jumps there.
+using OpenTopicAt = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
+                                       int commentNo)>;
 
 struct TabSpec {
     QString id;    // "tab_new", ...
     QString label; // caption in the section bar
     // Makes the section's screen, once per shell.
     std::function<QWidget *(const OpenTopic &open)> builder;
+    // For sections that open topics at a comment (clips); used when builder is empty.
+    std::function<QWidget *(const OpenTopicAt &openAt)> builderAt;
     // Reloads the screen the builder made (the shell's refresh when no tab is
     // active); empty when the section has nothing to reload.
     std::function<void(QWidget *screen)> reload;

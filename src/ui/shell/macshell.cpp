@@ -83,7 +83,7 @@ MacShell::MacShell(const QList<TabSpec> &tabs, QWidget *parent)
     const OpenTopic open = openAction();
     for (const auto &[id, label] : std::as_const(_sectionItems)) {
         const TabSpec &spec = _tabsById[id];
-        QWidget *screen = spec.builder ? spec.builder(open) : new QWidget;
+        QWidget *screen = spec.builder ? spec.builder(open) : spec.builderAt ? spec.builderAt(openAtAction()) : new QWidget;
         screen->setObjectName(id);
         _screens.insert(id, screen);
         if (spec.ownNavigation) {
@@ -147,6 +147,15 @@ OpenTopic MacShell::openAction()
     return [self](qint64 id, const QString &title, int count, const QString &postedAt) {
         if (self)
             self->openInNew(id, title, count, postedAt);
+    };
+}
+
+OpenTopicAt MacShell::openAtAction()
+{
+    QPointer<MacShell> self(this);
+    return [self](qint64 id, const QString &title, int count, const QString &postedAt, int no) {
+        if (self)
+            self->openInNew(id, title, count, postedAt, no);
     };
 }
 
@@ -224,6 +233,11 @@ void MacShell::setPaneFactory(TopicPaneFactory factory, TopicPaneUpdater updater
     _topicArea->setPaneFactory(std::move(factory), std::move(updater));
 }
 
+void MacShell::setPaneJumper(TopicPaneJumper jumper)
+{
+    _topicArea->setPaneJumper(std::move(jumper));
+}
+
 void MacShell::selectSection(const QString &id)
 {
     if (id == _selectedSectionId)
@@ -253,16 +267,19 @@ void MacShell::refreshCurrentSection()
         spec.reload(screen);
 }
 
-void MacShell::openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt)
+void MacShell::openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
+                         std::optional<int> commentNo)
 {
     const int existing = _tabsController.indexOfTopic(topicId);
     if (existing >= 0) {
         _tabsController.setActive(existing);
+        if (commentNo)
+            _topicArea->jumpTo(topicId, *commentNo);
         return;
     }
     if (_tabsController.count() >= TabsController::maxTabs)
         return;
-    _tabShortcuts.openTab(TopicTab{topicId, title, commentCount, postedAt});
+    _tabShortcuts.openTab(TopicTab{topicId, title, commentCount, postedAt, commentNo});
 }
 
 void MacShell::closeTab(int index)

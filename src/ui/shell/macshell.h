@@ -46,8 +46,11 @@ public:
     // Active tab: its refresh; no tab: the selected section's reload.
     void refreshCurrentSection();
     // Focuses the topic's open tab, else opens one (a ninth is refused silently).
-    void openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt);
+    // With a comment number the tab opens at that comment, or an open tab jumps to it.
+    void openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
+                   std::optional<int> commentNo = std::nullopt);
     OpenTopic openAction();
+    OpenTopicAt openAtAction();
     void closeTab(int index);
     void closeActiveTab();
 
@@ -56,6 +59,8 @@ public:
     TopicDetailShortcutController &activeShortcuts() { return _tabShortcuts.active(); }
     // Makes the panes of tabs opened from now on.
     void setPaneFactory(TopicPaneFactory factory, TopicPaneUpdater updater = {});
+    // Moves an open tab's pane to a comment.
+    void setPaneJumper(TopicPaneJumper jumper);
     // Measures the title bar once the shell is first shown.
     void setTitleBarProbe(TitleBarProbe probe) { _titleBarProbe = std::move(probe); }
 

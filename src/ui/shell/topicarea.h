@@ -20,6 +20,8 @@ using TopicPaneFactory = std::function<QWidget *(const TopicTab &tab, TopicDetai
 // Tells an open pane that its tab's title, count or time changed (a topic
 // opened again from a list with newer data).
 using TopicPaneUpdater = std::function<void(QWidget *pane, const TopicTab &tab)>;
+// Shows one comment in an open pane (a clip of a topic whose tab is open).
+using TopicPaneJumper = std::function<void(QWidget *pane, int commentNo)>;
 
 // Stands in for a tab's topic view: the topic's title and a spinner.
 class TopicTabPlaceholder : public QWidget {
@@ -45,12 +47,20 @@ public:
     void sync(const QList<TopicTab> &tabs, int activeIndex,
               const std::function<TopicDetailShortcutController *(int)> &shortcutsAt);
 
+    void setPaneJumper(TopicPaneJumper jumper) { _jumper = std::move(jumper); }
+    void jumpTo(qint64 topicId, int commentNo)
+    {
+        if (QWidget *pane = _panes.value(topicId); pane && _jumper)
+            _jumper(pane, commentNo);
+    }
+
     QWidget *paneFor(qint64 topicId) const { return _panes.value(topicId); }
     QLabel *emptyLabel() const { return _empty; }
 
 private:
     TopicPaneFactory _factory;
     TopicPaneUpdater _updater;
+    TopicPaneJumper _jumper;
     QHash<qint64, TopicTab> _shownTabs;
     QLabel *_empty;
     QHash<qint64, QPointer<QWidget>> _panes;

@@ -1,0 +1,118 @@
+#pragma once
+// What the clips screen shows and does, without widgets: the clips and
+// labels read from the store, the selected label, memo and removal, where a
+// clip opens, and the on-request check of recent clips for new replies and
+// votes (one clip per request, a pause after each) with its progress, the
+// clip being checked, the notices and the banners.
+//
+// Own it through a shared_ptr (create()): a running check keeps it alive and
+// stops at its next step once the screen has called dispose().
+#include "logic/clipitem.h"
+#include "storage/notifiers.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One topic to open, with the topic's stored count and posting time (never
+// the clip's own time: written back as the topic's, it would corrupt it).
+struct ClipOpenRequest {
+    qint64 topicId = 0;
+    QString title;
+    int commentCount = 0;
+    QString postedAt;
+    int commentNo = 0; // the comment to show
+    bool operator==(const ClipOpenRequest &) const = default;
+};
+
+// A banner for a clip that received a reply.
+struct ClipReplyBanner {
+    QString text;
+    ClipOpenRequest open; // at the reply when it is known, else at the clip
+};
+
+struct ClipsStateOptions {
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep; // QCoro::sleepFor when empty
+    std::function<QDateTime()> clock; // the system clock when empty
+    std::chrono::milliseconds pause{2000}; // after every checked clip
+};
+
+// True while a check of the clips for new replies runs; other views may show it.
+ObservableValue<bool> &clipsUpdatingNotifier();
+
+class ClipsState : public Observable, public std::enable_shared_from_this<ClipsState> {
+public:
+    using Options = ClipsStateOptions;
+
+    static std::shared_ptr<ClipsState> create(Options options = {});
+    explicit ClipsState(Options options = {});
+    ~ClipsState() override;
+
+    // The screen is gone: a running check ends at its next step, nothing is announced.
+    void dispose();
+    bool isDisposed() const { return _disposed; }
+
+    // Reads clips and labels again (clips newest first). On a store failure
+    // the clips and labels shown stay, and the error's text is answered.
+    std::optional<QString> loadClips();
+
+    const QList<ClipItem> &clips() const { return _clips; }
+    const QList<ClipLabelItem> &labels() const { return _labels; }
+    const ClipItem *clipByKey(const QString &key) const;
+    // The clips of the selected label, in display order.
+    QList<ClipItem> visibleClips() const;
+    const QHash<qint64, int> &labelCounts() const { return _counts; }
+    qint64 selectedLabelId() const { return _selectedLabelId; }
+    void selectLabel(qint64 id);
+    bool isLoading() const { return _isLoading; }
+    // Raised when the clip list, the labels or the selection change (not on
+    // memo, vote or progress changes, which keep the cards in place).
+    quint64 listRevision() const { return _listRevision; }
+
+    // The store is changed first; the list follows when that succeeded.
+    std::optional<QString> removeClip(qint64 topicId, int no);
+    std::optional<QString> updateMemo(qint64 topicId, int no, const QString &memo);
+
+    // Where the clip opens: its topic at the clipped comment, or at `atNo`.
+    static ClipOpenRequest openRequestFor(const ClipItem &clip, std::optional<int> atNo = std::nullopt);
+
+    // The reply check. With a label, that label's clips; with none, every label's.
+    // A second start while one runs is ignored. Completes when the run ends.
+    QCoro::Task<> startBackgroundThreadUpdate(std::optional<qint64> labelId);
+    bool isUpdatingThreads() const { return _isUpdatingThreads; }
+    QString updateStatusText() const { return _updateStatusText; }
+    // The key (clipKey) of the clip being checked, empty when none.
+    QString checkingKey() const { return _checkingKey; }
+    QString badge(const QString &key) const { return _updateBadges.value(key); }
+    const QHash<QString, QString> &badges() const { return _updateBadges; }
+    void setBannerHandler(std::function<void(const ClipReplyBanner &)> handler) { _onBanner = std::move(handler); }
+
+private:
+    QCoro::Task<> _backgroundUpdateThreads(std::optional<qint64> labelId);
+    QCoro::Task<> _pause();
+    QDateTime _now() const;
+    void _changed();
+    ClipItem *_find(qint64 topicId, int no);
+    void _recount();
+
+    Options _options;
+    QList<ClipItem> _clips;
+    QList<ClipLabelItem> _labels;
+    QHash<qint64, int> _counts;
+    qint64 _selectedLabelId = 0;
+    bool _isLoading = true;
+    bool _isUpdatingThreads = false;
+    QString _updateStatusText;
+    QString _checkingKey;
+    QHash<QString, QString> _updateBadges;
+    quint64 _listRevision = 0;
+    bool _disposed = false;
+    std::function<void(const ClipReplyBanner &)> _onBanner;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// One clip on the clips screen: topic title (with a spinner while the reply
+// check works on it), the check's notice, the body as plain text, the image,
+// the memo, and the footer with number, name, time, votes, reply markers and
+// a remove button. A click opens the clip (Command/Control or the middle
+// button: a new tab); a right-click asks for the clip menu.
+#include "logic/clipitem.h"
+
+#include <QWidget>
+#include <memory>
+
+class AppSpinner;
+class ClipImageBox;
+class ElidedText;
+class QLabel;
+class QToolButton;
+
+class ClipCard : public QWidget {
+    Q_OBJECT
+public:
+    ClipCard(const ClipItem &clip, double fontSize, QWidget *parent = nullptr);
+    ~ClipCard() override;
+
+    const ClipItem &clip() const { return _clip; }
+    QString key() const { return clips::clipKey(_clip); }
+    // Shows new data of the same clip (memo, votes, anchors).
+    void setClip(const ClipItem &clip);
+    void setNotice(const QString &notice); // empty: no notice
+    void setChecking(bool checking);
+    void setFontSize(double fontSize);
+
+    // What the user sees, for tests.
+    QString titleText() const;
+    QString noticeText() const;
+    QString bodyText() const;
+    QString memoText() const; // empty when no memo is shown
+    QString footerText() const;
+    QString markerText() const; // empty when no marker is shown
+    bool showsNotice() const;
+    bool showsChecking() const;
+    bool showsImageBox() const;
+    QToolButton *removeButton() const { return _remove; }
+
+    static constexpr int imageHeight = 150;
+
+signals:
+    void openRequested(bool newTab);
+    void menuRequested();
+    void removeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void _apply();
+
+    ClipItem _clip;
+    ElidedText *_title = nullptr;
+    AppSpinner *_checking = nullptr;
+    QWidget *_notice = nullptr;
+    QLabel *_noticeText = nullptr;
+    QLabel *_body = nullptr;
+    ClipImageBox *_image = nullptr;
+    QWidget *_memo = nullptr;
+    QLabel *_memoText = nullptr;
+    ElidedText *_footer = nullptr;
+    QLabel *_marker = nullptr;
+    QToolButton *_remove = nullptr;
+    bool _pressed = false;
+};

@@ -1,0 +1,450 @@
+#include "ui/clips/clipsscreen.h"
+
+#include "storage/settingsservice.h"
+#include "ui/clips/clipcard.h"
+#include "ui/clips/cliplabelbar.h"
+#include "ui/clips/clipreplybanner.h"
+#include "ui/clips/labelmanagementscreen.h"
+#include "ui/kit/actionsheet.h"
+#include "ui/kit/alertdialog.h"
+#include "ui/kit/appspinner.h"
+#include "ui/kit/apptoast.h"
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/navigationbar.h"
+#include "ui/kit/navigationstack.h"
+#include "ui/reading/topicdetailscreen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+void setTextColor(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    w->setPalette(pal);
+}
+
+// The progress strip of the reply check: tinted blue, a small spinner and the text.
+class StatusStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QColor tint = Colors::blue();
+        tint.setAlphaF(0.1f);
+        p.fillRect(rect(), tint);
+    }
+};
+} // namespace
+
+ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTabTap, ClipsStateOptions options,
+                         QWidget *parent)
+    : QWidget(parent), _state(ClipsState::create(std::move(options))), _onTopicTap(std::move(onTopicTap)),
+      _onTopicNewTabTap(std::move(onTopicNewTabTap))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _navBar = new NavigationBar(QStringLiteral("クリップ"), this);
+    // The desktop has no pull-down: this button does what the pull does.
+    _refreshButton = _navBar->addTrailingButton(IconRole::Refresh, QStringLiteral("更新"), [this] { refresh(); });
+    _menuButton = _navBar->addTrailingButton(IconRole::Menu, QStringLiteral("メニュー"), [this] { showMenu(); });
+    column->addWidget(_navBar);
+
+    auto *contentHost = new QWidget(this);
+    _content = new QStackedLayout(contentHost);
+    _loadingPage = new QWidget(contentHost);
+    auto *loadingLayout = new QVBoxLayout(_loadingPage);
+    loadingLayout->addWidget(new AppSpinner(32, false, _loadingPage), 0, Qt::AlignCenter);
+    _content->addWidget(_loadingPage);
+
+    _scroll = new QScrollArea(contentHost);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(_body);
+    bodyLayout->setContentsMargins(0, 0, 0, bottomRoom);
+    bodyLayout->setSpacing(0);
+    _labelBar = new ClipLabelBar(_body);
+    connect(_labelBar, &ClipLabelBar::labelSelected, this, [this](qint64 id) { _state->selectLabel(id); });
+    bodyLayout->addWidget(_labelBar);
+
+    _status = new StatusStrip(_body);
+    auto *statusRow = new QHBoxLayout(_status);
+    statusRow->setContentsMargins(16, 6, 16, 6);
+    statusRow->setSpacing(8);
+    statusRow->addWidget(new AppSpinner(12, false, _status));
+    _statusText = new QLabel(_status);
+    _statusText->setFont(Fonts::ui(12));
+    setTextColor(_statusText, Colors::blue());
+    statusRow->addWidget(_statusText, 1);
+    _status->hide();
+    bodyLayout->addWidget(_status);
+
+    _empty = new QLabel(QStringLiteral("クリップはありません"), _body);
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setFont(Fonts::ui(15));
+    _empty->setMinimumHeight(160);
+    setTextColor(_empty, Colors::grey());
+    _empty->hide();
+    bodyLayout->addWidget(_empty);
+
+    _cardsColumn = new QWidget(_body);
+    _cardsLayout = new QVBoxLayout(_cardsColumn);
+    _cardsLayout->setContentsMargins(12, 8, 12, 0);
+    _cardsLayout->setSpacing(10);
+    bodyLayout->addWidget(_cardsColumn);
+    bodyLayout->addStretch(1);
+    _scroll->setWidget(_body);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _scheduleFill(); });
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _scheduleFill(); });
+    _content->addWidget(_scroll);
+    column->addWidget(contentHost, 1);
+
+    QPointer<ClipsScreen> self(this);
+    _state->setBannerHandler([self](const ClipReplyBanner &banner) {
+        if (self)
+            self->_showBanner(banner);
+    });
+    _stateSub = _state->listen([this] { _redraw(); });
+    _clipsSub = clipsUpdateNotifier().listen([this] { reload(); });
+    _settingsSub = SettingsService::instance().listen([this] {
+        const double size = SettingsService::instance().fontSize();
+        for (ClipCard *c : std::as_const(_cards))
+            c->setFontSize(size);
+        _applyBackground();
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            reload();
+    });
+    _applyBackground();
+    reload();
+}
+
+ClipsScreen::~ClipsScreen()
+{
+    _state->dispose();
+    _stateSub.reset();
+    _clipsSub.reset();
+    _settingsSub.reset();
+}
+
+void ClipsScreen::_applyBackground()
+{
+    const QColor bg = SettingsService::instance().backgroundColor();
+    for (QWidget *w : {static_cast<QWidget *>(_scroll->viewport()), _body}) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, bg);
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+    }
+}
+
+bool ClipsScreen::showsLoadingSpinner() const { return _content->currentWidget() == _loadingPage; }
+
+ClipCard *ClipsScreen::card(const QString &key) const
+{
+    for (ClipCard *c : _cards)
+        if (c->key() == key)
+            return c;
+    return nullptr;
+}
+
+void ClipsScreen::reload()
+{
+    if (const std::optional<QString> failure = _state->loadClips())
+        AppToast::instance().show(this, QStringLiteral("クリップの読み込みに失敗しました: ") + *failure);
+}
+
+QCoro::Task<> ClipsScreen::refresh()
+{
+    // The store answers at once, so a reload cannot overlap itself; a check
+    // already running makes this start nothing.
+    reload();
+    auto state = _state;
+    co_await state->startBackgroundThreadUpdate(state->selectedLabelId());
+}
+
+QCoro::Task<> ClipsScreen::checkAllLabels()
+{
+    auto state = _state;
+    co_await state->startBackgroundThreadUpdate(std::nullopt);
+}
+
+void ClipsScreen::_redraw()
+{
+    _content->setCurrentWidget(_state->isLoading() ? _loadingPage : static_cast<QWidget *>(_scroll));
+    const bool listChanged = _state->listRevision() != _shownRevision;
+    if (listChanged) {
+        _shownRevision = _state->listRevision();
+        _labelBar->setLabels(_state->labels(), _state->labelCounts(), _state->selectedLabelId());
+    }
+    const QString status = _state->updateStatusText();
+    _statusText->setText(status);
+    _status->setVisible(!status.isEmpty());
+    _syncCards(listChanged);
+    emit redrawn();
+}
+
+ClipCard *ClipsScreen::_makeCard(const ClipItem &clip)
+{
+    auto *card = new ClipCard(clip, SettingsService::instance().fontSize(), _cardsColumn);
+    const QString key = clips::clipKey(clip);
+    connect(card, &ClipCard::openRequested, this, [this, key](bool newTab) { openClip(key, newTab); });
+    connect(card, &ClipCard::menuRequested, this, [this, key] { showClipMenu(key); });
+    connect(card, &ClipCard::removeRequested, this, [this, key] { _removeClip(key); });
+    return card;
+}
+
+void ClipsScreen::_syncCards(bool listChanged)
+{
+    if (listChanged) {
+        const bool labelSwitched = _shownLabel != _state->selectedLabelId();
+        _shownLabel = _state->selectedLabelId();
+        _visible = _state->visibleClips();
+        // Reuse the cards of clips still shown, so a reload keeps the place
+        // the reader scrolled to; a label switch starts from the top.
+        QHash<QString, ClipCard *> old;
+        for (ClipCard *c : std::as_const(_cards))
+            old.insert(c->key(), c);
+        const qsizetype want = std::min<qsizetype>(_visible.size(), labelSwitched ? cardBatch : std::max<qsizetype>(_cards.size(), cardBatch));
+        QList<ClipCard *> built;
+        built.reserve(want);
+        for (qsizetype i = 0; i < want; ++i) {
+            const ClipItem &clip = _visible.at(i);
+            ClipCard *card = old.take(clips::clipKey(clip));
+            if (card)
+                card->setClip(clip);
+            else
+                card = _makeCard(clip);
+            built.append(card);
+        }
+        for (ClipCard *gone : std::as_const(old)) {
+            _cardsLayout->removeWidget(gone);
+            gone->deleteLater();
+        }
+        for (qsizetype i = 0; i < built.size(); ++i) {
+            if (_cardsLayout->indexOf(built[i]) != i) {
+                _cardsLayout->removeWidget(built[i]);
+                _cardsLayout->insertWidget(int(i), built[i]);
+            }
+        }
+        _cards = built;
+        if (labelSwitched)
+            _scroll->verticalScrollBar()->setValue(0);
+        _empty->setVisible(_visible.isEmpty());
+        _cardsColumn->setVisible(!_visible.isEmpty());
+    } else {
+        // Memo, votes or anchors of shown clips may have changed.
+        QHash<QString, ClipCard *> byKey;
+        for (ClipCard *c : std::as_const(_cards))
+            byKey.insert(c->key(), c);
+        for (const ClipItem &clip : _state->clips())
+            if (ClipCard *c = byKey.value(clips::clipKey(clip)))
+                c->setClip(clip);
+    }
+    const QString checking = _state->checkingKey();
+    for (ClipCard *c : std::as_const(_cards)) {
+        c->setNotice(_state->badge(c->key()));
+        c->setChecking(c->key() == checking);
+    }
+    _scheduleFill();
+}
+
+void ClipsScreen::_scheduleFill()
+{
+    if (_fillScheduled || _cards.size() >= _visible.size())
+        return;
+    _fillScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _fillScheduled = false;
+        _buildMore();
+    });
+}
+
+void ClipsScreen::_buildMore()
+{
+    if (_cards.size() >= _visible.size() || !isVisible())
+        return;
+    // Build while the end of the built cards is within a screen of the viewport.
+    const QScrollBar *bar = _scroll->verticalScrollBar();
+    if (bar->maximum() - bar->value() > 2 * _scroll->viewport()->height())
+        return;
+    const qsizetype end = std::min<qsizetype>(_visible.size(), _cards.size() + cardBatch);
+    const QString checking = _state->checkingKey();
+    for (qsizetype i = _cards.size(); i < end; ++i) {
+        ClipCard *card = _makeCard(_visible.at(i));
+        card->setNotice(_state->badge(card->key()));
+        card->setChecking(card->key() == checking);
+        _cardsLayout->addWidget(card);
+        _cards.append(card);
+    }
+    // rangeChanged follows the new layout and asks again if more are in reach.
+}
+
+bool ClipsScreen::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Show)
+        _scheduleFill();
+    return handled;
+}
+
+void ClipsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _scheduleFill();
+}
+
+void ClipsScreen::showMenu()
+{
+    auto *sheet = new ActionSheet;
+    QPointer<ClipsScreen> self(this);
+    sheet->addAction(QStringLiteral("ラベル管理"), [self] {
+        if (self)
+            self->openLabelManagement();
+    });
+    sheet->addAction(QStringLiteral("全ラベルを更新"), [self] {
+        if (self)
+            self->checkAllLabels();
+    });
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(this);
+}
+
+QCoro::Task<> ClipsScreen::openLabelManagement()
+{
+    NavigationStack *stack = NavigationStack::of(this);
+    if (!stack)
+        stack = NavigationStack::rootOf(this);
+    if (!stack)
+        co_return;
+    QPointer<ClipsScreen> self(this);
+    co_await stack->pushAndWait(new LabelManagementScreen);
+    if (self)
+        self->reload();
+}
+
+void ClipsScreen::showClipMenu(const QString &key)
+{
+    const ClipItem *found = _state->clipByKey(key);
+    if (!found)
+        return;
+    const ClipItem clip = *found;
+    auto *sheet = new ActionSheet;
+    QPointer<ClipsScreen> self(this);
+    for (clips::ClipMenuEntry entry : clips::clipMenuEntries(clip)) {
+        using E = clips::ClipMenuEntry;
+        const ActionStyle style = entry == E::deleteMemo || entry == E::removeClip ? ActionStyle::Destructive : ActionStyle::Normal;
+        sheet->addAction(clips::clipMenuText(entry), [self, entry, clip, key] {
+            if (!self)
+                return;
+            switch (entry) {
+            case E::addMemo:
+            case E::editMemo:
+                self->showMemoDialog(key);
+                break;
+            case E::deleteMemo:
+                if (auto failure = self->_state->updateMemo(clip.topicId, clip.no, QString()))
+                    AppToast::instance().show(self, QStringLiteral("メモを削除できませんでした: ") + *failure);
+                break;
+            case E::copy:
+                QGuiApplication::clipboard()->setText(clip.body);
+                break;
+            case E::removeClip:
+                self->_removeClip(key);
+                break;
+            }
+        }, style);
+    }
+    sheet->setCancelAction(QStringLiteral("キャンセル"));
+    sheet->present(this);
+}
+
+void ClipsScreen::showMemoDialog(const QString &key)
+{
+    const ClipItem *found = _state->clipByKey(key);
+    if (!found)
+        return;
+    const qint64 topicId = found->topicId;
+    const int no = found->no;
+    auto *alert = new AlertDialog(QStringLiteral("メモ"));
+    alert->setTextField(found->memo.value_or(QString()), QStringLiteral("メモを入力..."), AlertDialog::FieldKind::MultiLine, 3);
+    alert->addAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    QPointer<ClipsScreen> self(this);
+    alert->addAction(QStringLiteral("保存"), ActionStyle::Default, [self, topicId, no](const QString &text) {
+        if (!self)
+            return;
+        // Kept exactly as typed; an empty memo is a deleted one.
+        if (auto failure = self->_state->updateMemo(topicId, no, text))
+            AppToast::instance().show(self, QStringLiteral("メモを保存できませんでした: ") + *failure);
+    });
+    alert->present(this);
+}
+
+void ClipsScreen::_removeClip(const QString &key)
+{
+    const ClipItem *found = _state->clipByKey(key);
+    if (!found)
+        return;
+    if (auto failure = _state->removeClip(found->topicId, found->no))
+        AppToast::instance().show(this, QStringLiteral("クリップを削除できませんでした: ") + *failure);
+}
+
+void ClipsScreen::openClip(const QString &key, bool newTab)
+{
+    const ClipItem *found = _state->clipByKey(key);
+    if (!found)
+        return;
+    _open(ClipsState::openRequestFor(*found), newTab);
+}
+
+void ClipsScreen::_open(const ClipOpenRequest &request, bool newTab)
+{
+    if (newTab && _onTopicNewTabTap) {
+        _onTopicNewTabTap(request);
+        return;
+    }
+    if (_onTopicTap) {
+        _onTopicTap(request);
+        return;
+    }
+    NavigationStack *stack = NavigationStack::of(this);
+    if (!stack)
+        stack = NavigationStack::rootOf(this);
+    if (!stack)
+        return;
+    QPointer<ClipsScreen> self(this);
+    [](QPointer<ClipsScreen> self, NavigationStack *stack, ClipOpenRequest r) -> QCoro::Task<> {
+        co_await stack->pushAndWait(new TopicDetailScreen(r.topicId, r.title, r.commentCount, r.postedAt, r.commentNo, false));
+        if (self)
+            self->reload();
+    }(self, stack, request);
+}
+
+void ClipsScreen::_showBanner(const ClipReplyBanner &banner)
+{
+    QPointer<ClipsScreen> self(this);
+    const ClipOpenRequest request = banner.open;
+    ClipReplyBannerView::show(this, banner.text, [self, request] {
+        if (self)
+            self->_open(request, true);
+    });
+}

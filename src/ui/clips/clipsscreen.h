@@ -1,0 +1,116 @@
+#pragma once
+// The クリップ section: the clipped comments of one label at a time as
+// cards, the label chips, the progress of the reply check, and the menu
+// (label management, check all labels). Cards are built as they come into
+// reach of the viewport, so a large archive opens as fast as a small one.
+// Reloads on clipsUpdateNotifier, when the application becomes active again,
+// after label management closes and on the shell's reload.
+#include "logic/clipsstate.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AppSpinner;
+class ClipCard;
+class ClipLabelBar;
+class NavigationBar;
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+// Opens a clip's topic (in a tab, on the desktop) at the given comment.
+using ClipOpenAction = std::function<void(const ClipOpenRequest &request)>;
+
+class ClipsScreen : public QWidget {
+    Q_OBJECT
+public:
+    // With neither action a clip opens as a full page on the screen's stack.
+    explicit ClipsScreen(ClipOpenAction onTopicTap = {}, ClipOpenAction onTopicNewTabTap = {},
+                         ClipsStateOptions options = {}, QWidget *parent = nullptr);
+    ~ClipsScreen() override;
+
+    ClipsState &state() const { return *_state; }
+
+    // Reads clips and labels again; a failure keeps the clips and shows a toast.
+    void reload();
+    // The navigation bar's refresh: reload, then check the selected label's
+    // clips for replies. Completes when the check has ended.
+    QCoro::Task<> refresh();
+    // "全ラベルを更新". Completes when the check has ended.
+    QCoro::Task<> checkAllLabels();
+
+    void showMenu();
+    void showClipMenu(const QString &key);
+    void showMemoDialog(const QString &key);
+    void openClip(const QString &key, bool newTab);
+    QCoro::Task<> openLabelManagement();
+
+    // Widgets, for tests and the shell.
+    QList<ClipCard *> cards() const { return _cards; }
+    ClipCard *card(const QString &key) const;
+    ClipLabelBar *labelBar() const { return _labelBar; }
+    QLabel *emptyLabel() const { return _empty; }
+    QWidget *statusStrip() const { return _status; }
+    QLabel *statusLabel() const { return _statusText; }
+    QToolButton *menuButton() const { return _menuButton; }
+    QToolButton *refreshButton() const { return _refreshButton; }
+    QScrollArea *scrollArea() const { return _scroll; }
+    bool showsLoadingSpinner() const;
+
+    // Cards built at a time as the reader scrolls towards the end.
+    static constexpr int cardBatch = 12;
+    // Room below the last card, so it can be scrolled clear of the window's edge.
+    static constexpr int bottomRoom = 120;
+
+signals:
+    // After every redraw.
+    void redrawn();
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _redraw();
+    void _syncCards(bool listChanged);
+    void _buildMore();
+    void _scheduleFill();
+    void _applyBackground();
+    void _showBanner(const ClipReplyBanner &banner);
+    void _open(const ClipOpenRequest &request, bool newTab);
+    void _removeClip(const QString &key);
+    ClipCard *_makeCard(const ClipItem &clip);
+
+    std::shared_ptr<ClipsState> _state;
+    ClipOpenAction _onTopicTap;
+    ClipOpenAction _onTopicNewTabTap;
+    Observable::Subscription _stateSub;
+    Observable::Subscription _clipsSub;
+    Observable::Subscription _settingsSub;
+    quint64 _shownRevision = ~quint64(0);
+    qint64 _shownLabel = -1;
+    QList<ClipItem> _visible; // the selected label's clips, as shown
+    QList<ClipCard *> _cards; // built cards: the first _cards.size() of _visible
+    bool _fillScheduled = false;
+
+    NavigationBar *_navBar = nullptr;
+    QToolButton *_refreshButton = nullptr;
+    QToolButton *_menuButton = nullptr;
+    QStackedLayout *_content = nullptr;
+    QWidget *_loadingPage = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QWidget *_body = nullptr;
+    ClipLabelBar *_labelBar = nullptr;
+    QWidget *_status = nullptr;
+    QLabel *_statusText = nullptr;
+    QLabel *_empty = nullptr;
+    QWidget *_cardsColumn = nullptr;
+    QVBoxLayout *_cardsLayout = nullptr;
+};

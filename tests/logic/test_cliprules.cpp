@@ -1,0 +1,261 @@
+// The clips screen's pure rules: footer and markers, menu entries, label
+// names, snippets, order, reply-check candidates and the notice of one answer.
+#include "core/errors.h"
+#include "core/json.h"
+#include "logic/clipitem.h"
+#include "logic/clipreplycheck.h"
+
+#include <QtTest>
+
+namespace {
+
+Json parsed(const char *text) { return json::parse(QByteArray(text).replace('\'', '"')); }
+
+ClipItem clipWith(int no, int plus, int minus, QList<int> anchors, QList<int> reverse)
+{
+    ClipItem c;
+    c.topicId = 7;
+    c.topicTitle = QStringLiteral("猫の話");
+    c.no = no;
+    c.plus = plus;
+    c.minus = minus;
+    c.anchors = std::move(anchors);
+    c.reverseAnchors = std::move(reverse);
+    return c;
+}
+
+ClipItem dated(int no, std::optional<QString> clipDate)
+{
+    ClipItem c = clipWith(no, 0, 0, {}, {});
+    c.clipDate = std::move(clipDate);
+    return c;
+}
+
+} // namespace
+
+class TestClipRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsStoreMapsWithNullsAsDefaults()
+    {
+        const ClipItem c = ClipItem::fromMap(parsed(
+            "{'topicId':7,'topicTitle':'t','no':3,'body':'b','posted_at':null,'name':null,'plus':1,'minus':2,"
+            "'anchors':[1],'reverse_anchors':[],'image_url':null,'original_image_url':null,'clipDate':null,"
+            "'labelId':null,'memo':null}"));
+        QCOMPARE(c.labelId, 0);
+        QCOMPARE(c.postedAt, QString());
+        QVERIFY(!c.name && !c.memo && !c.clipDate && !c.imageUrl);
+        QCOMPARE(c.anchors, QList<int>{1});
+        QVERIFY_THROWS_EXCEPTION(TypeError, ClipItem::fromMap(parsed("{'topicId':7,'no':'3'}")));
+    }
+
+    void footerAndMarker_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("anchors");
+        QTest::addColumn<QList<int>>("reverse");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("null name, no lists") << QString() << QList<int>{} << QList<int>{} << "匿名" << QString();
+        QTest::newRow("two anchors only") << "名無し" << QList<int>{3, 4} << QList<int>{} << "名無し" << "↔2";
+        QTest::newRow("replies only") << "a" << QList<int>{} << QList<int>{20, 21, 22} << "a" << "⟸3";
+        QTest::newRow("both") << "a" << QList<int>{3} << QList<int>{20} << "a" << "↔1 ⟸1";
+        QTest::newRow("placeholder-like name") << "%1%3" << QList<int>{} << QList<int>{} << "%1%3" << QString();
+    }
+    void footerAndMarker()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, anchors);
+        QFETCH(QList<int>, reverse);
+        QFETCH(QString, shownName);
+        QFETCH(QString, marker);
+        ClipItem c = clipWith(12, 3, 1, anchors, reverse);
+        if (!name.isNull())
+            c.name = name;
+        c.postedAt = QStringLiteral("2024/1/5(金) 9:07");
+        QCOMPARE(clips::footerText(c),
+                 QStringLiteral("No.12 \u2022 ") + shownName + QStringLiteral(" \u2022 2024/1/5(金) 9:07 \u2022 \uFF0B3 \u22121"));
+        QCOMPARE(clips::anchorMarker(c), marker);
+    }
+
+    void menuOffersMemoEntriesByMemoState()
+    {
+        using E = clips::ClipMenuEntry;
+        ClipItem c = clipWith(1, 0, 0, {}, {});
+        QCOMPARE(clips::clipMenuEntries(c), (QList<E>{E::addMemo, E::copy, E::removeClip}));
+        c.memo = QString();
+        QCOMPARE(clips::clipMenuEntries(c), (QList<E>{E::addMemo, E::copy, E::removeClip}));
+        c.memo = QStringLiteral("あとで読む");
+        QCOMPARE(clips::clipMenuEntries(c), (QList<E>{E::editMemo, E::deleteMemo, E::copy, E::removeClip}));
+    }
+
+    void labelNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("accepted"); // null: refused
+        QTest::newRow("plain") << "ニュース" << "ニュース";
+        QTest::newRow("trimmed") << "  ニュース \n" << "ニュース";
+        QTest::newRow("empty") << "" << QString();
+        QTest::newRow("spaces only") << "   " << QString();
+        QTest::newRow("ideographic spaces") << "\u3000\u3000" << QString();
+        QTest::newRow("my-comment label") << "📝マイコメント" << QString();
+        QTest::newRow("my-comment label, padded") << " 📝マイコメント " << QString();
+        QTest::newRow("my-comment without emoji") << "マイコメント" << "マイコメント";
+    }
+    void labelNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, accepted);
+        const std::optional<QString> got = clips::acceptedLabelName(typed);
+        QCOMPARE(got.has_value(), !accepted.isNull());
+        if (got)
+            QCOMPARE(*got, accepted);
+    }
+
+    void cutsByCharactersAsSeen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short stays") << "こんにちは" << 12 << "こんにちは";
+        QTest::newRow("exactly the limit") << "あいうえお" << 5 << "あいうえお";
+        QTest::newRow("one over") << "あいうえおか" << 5 << "あいうえお...";
+        QTest::newRow("surrogate pair kept whole") << "ab😀cd" << 3 << "ab😀...";
+        QTest::newRow("family emoji is one") << "a👨‍👩‍👧b" << 2 << "a👨‍👩‍👧...";
+        QTest::newRow("flag is one") << "🇯🇵🇯🇵🇯🇵" << 2 << "🇯🇵🇯🇵...";
+        QTest::newRow("combining mark stays") << "か\u3099きく" << 1 << "か\u3099...";
+    }
+    void cutsByCharactersAsSeen()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, expected);
+        QCOMPARE(clips::cutByGraphemes(text, limit), expected);
+    }
+
+    void ordersNewestClipFirstUndatedLast()
+    {
+        QList<ClipItem> list{dated(1, std::nullopt), dated(2, QStringLiteral("2025-01-31T21:05:00.000")),
+                             dated(3, QStringLiteral("2025-02-01T08:00:00.000")), dated(4, std::nullopt),
+                             dated(5, QStringLiteral("2024-12-31T23:59:59.000"))};
+        clips::sortByClipDate(list);
+        QList<int> order;
+        for (const ClipItem &c : list)
+            order << c.no;
+        QCOMPARE(order, (QList<int>{3, 2, 5, 1, 4}));
+    }
+
+    void candidates_data()
+    {
+        QTest::addColumn<QString>("postedAt");
+        QTest::addColumn<qint64>("clipLabel");
+        QTest::addColumn<int>("askedLabel"); // -1: all labels
+        QTest::addColumn<bool>("checked");
+        // now: 2025/03/10 12:00
+        QTest::newRow("recent") << "2025/03/09 10:00" << qint64(0) << -1 << true;
+        QTest::newRow("31 days and some hours") << "2025/02/07 08:00" << qint64(0) << -1 << true;
+        QTest::newRow("32 days") << "2025/02/06 11:00" << qint64(0) << -1 << false;
+        QTest::newRow("relative text") << "5分前" << qint64(0) << -1 << true;
+        QTest::newRow("unparsable text") << "昨日" << qint64(0) << -1 << true;
+        QTest::newRow("no time") << "" << qint64(0) << -1 << true;
+        QTest::newRow("other label") << "2025/03/09 10:00" << qint64(3) << 0 << false;
+        QTest::newRow("asked label") << "2025/03/09 10:00" << qint64(3) << 3 << true;
+    }
+    void candidates()
+    {
+        QFETCH(QString, postedAt);
+        QFETCH(qint64, clipLabel);
+        QFETCH(int, askedLabel);
+        QFETCH(bool, checked);
+        ClipItem c = clipWith(5, 0, 0, {}, {});
+        c.postedAt = postedAt;
+        c.labelId = clipLabel;
+        const QDateTime now(QDate(2025, 3, 10), QTime(12, 0));
+        const std::optional<qint64> label = askedLabel < 0 ? std::nullopt : std::optional<qint64>(askedLabel);
+        QCOMPARE(clips::replyCheckCandidates({c}, label, now).size(), checked ? 1 : 0);
+    }
+
+    void noticeOfAnAnswer_data()
+    {
+        QTest::addColumn<QList<int>>("oldReverse");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("banner"); // null: no banner
+        QTest::addColumn<QList<int>>("writtenReverse");
+        QTest::addColumn<int>("writtenPlus");
+        const QByteArray reply9 = "{'no':9,'body':'>>5 \\nそれな\\n本当にそう思う。猫は最高だし犬もいいし鳥もいいし全部いい'}";
+        QTest::newRow("[5]→[5,9], reply in the answer")
+            << QList<int>{5} << "{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[5,9]}," + reply9 + "]}"
+            << "返信 >>9「それな 本当にそう思う。...」" << "「それな 本当にそう思う。猫は最高だし犬もいいし鳥もいいし全部...」"
+            << QList<int>{5, 9} << 10;
+        QTest::newRow("[5]→[5,9], reply not in the answer")
+            << QList<int>{5} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[5,9]}]}")
+            << "返信 >>9" << "猫の話" << QList<int>{5, 9} << 10;
+        QTest::newRow("[5]→[6]: same length, no reply")
+            << QList<int>{5} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[6]}]}")
+            << "" << QString() << QList<int>{6} << 10;
+        QTest::newRow("longer list, nothing new: count only")
+            << QList<int>{5, 6} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[5,5,6]}]}")
+            << "新着返信あり" << "猫の話" << QList<int>{5, 5, 6} << 10;
+        QTest::newRow("votes up")
+            << QList<int>{} << QByteArray("{'comments':[{'no':5,'plus':13,'minus':4,'reverse_anchors':[]}]}")
+            << "\uFF0B3, \u22122" << QString() << QList<int>{} << 13;
+        QTest::newRow("votes down: no notice")
+            << QList<int>{} << QByteArray("{'comments':[{'no':5,'plus':8,'minus':1,'reverse_anchors':[]}]}")
+            << "" << QString() << QList<int>{} << 8;
+        QTest::newRow("reply and a plus vote")
+            << QList<int>{} << QByteArray("{'comments':[{'no':5,'plus':11,'minus':2,'reverse_anchors':[7]},{'no':7,'body':'>>5 はい'}]}")
+            << "返信 >>7「はい」, \uFF0B1" << "「はい」" << QList<int>{7} << 11;
+        QTest::newRow("missing fields keep the stored values")
+            << QList<int>{5} << QByteArray("{'comments':[{'no':5}]}")
+            << "" << QString() << QList<int>{5} << 10;
+        QTest::newRow("no number: taken as the clip")
+            << QList<int>{5} << QByteArray("{'comments':[{'plus':12}]}")
+            << "\uFF0B2" << QString() << QList<int>{5} << 12;
+    }
+    void noticeOfAnAnswer()
+    {
+        QFETCH(QList<int>, oldReverse);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, notice);
+        QFETCH(QString, banner);
+        QFETCH(QList<int>, writtenReverse);
+        QFETCH(int, writtenPlus);
+        const ClipItem clip = clipWith(5, 10, 2, {1}, oldReverse);
+        const auto u = clips::clipThreadUpdate(clip, parsed(answer.constData()));
+        QVERIFY(u);
+        QCOMPARE(u->notice, notice);
+        QCOMPARE(u->hasNewReplies, !banner.isNull());
+        if (!banner.isNull())
+            QCOMPARE(u->bannerText(clip.topicTitle), banner);
+        QCOMPARE(u->reverseAnchors, writtenReverse);
+        QCOMPARE(u->plus, writtenPlus);
+        QCOMPARE(u->anchors, QList<int>{1}); // never in these answers: kept
+    }
+
+    void answersWithoutTheClipAreSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("another number") << QByteArray("{'comments':[{'no':6,'plus':99,'reverse_anchors':[1,2,3]}]}");
+        QTest::newRow("empty list") << QByteArray("{'comments':[]}");
+        QTest::newRow("no list") << QByteArray("{'comments':{'no':5}}");
+        QTest::newRow("no comments at all") << QByteArray("{}");
+    }
+    void answersWithoutTheClipAreSkipped()
+    {
+        QFETCH(QByteArray, answer);
+        QVERIFY(!clips::clipThreadUpdate(clipWith(5, 1, 1, {}, {}), parsed(answer.constData())));
+    }
+
+    void wrongTypesAreFailuresNotZeros()
+    {
+        const ClipItem clip = clipWith(5, 10, 2, {}, {4});
+        QVERIFY_THROWS_EXCEPTION(TypeError, clips::clipThreadUpdate(clip, parsed("{'comments':[{'no':5,'plus':'11'}]}")));
+        QVERIFY_THROWS_EXCEPTION(TypeError,
+                                 clips::clipThreadUpdate(clip, parsed("{'comments':[{'no':5,'reverse_anchors':[4,'9']}]}")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClipRules)
+#include "test_cliprules.moc"

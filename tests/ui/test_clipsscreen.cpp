@@ -1,0 +1,404 @@
+// The clips screen and label management, offscreen, on a store in a
+// temporary directory; topics come from the in-process demo board.
+#include "board/apiservice.h"
+#include "board/boardconfig.h"
+#include "clipsfixture.h"
+#include "core/errors.h"
+#include "demoboard.h"
+#include "demoenv.h"
+#include "storage/appdatabase.h"
+#include "storage/notifiers.h"
+#include "ui/clips/clipcard.h"
+#include "ui/clips/cliplabelbar.h"
+#include "ui/clips/labelmanagementscreen.h"
+#include "ui/kit/apptoast.h"
+#include "ui/kit/navigationbar.h"
+#include "waitfor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList chipTexts(ClipsScreen *s)
+{
+    QStringList out;
+    for (ClipLabelChip *c : s->labelBar()->chips())
+        out << c->displayText();
+    return out;
+}
+
+QList<int> cardNumbers(ClipsScreen *s)
+{
+    QList<int> out;
+    for (ClipCard *c : s->cards())
+        out << c->clip().no;
+    return out;
+}
+
+void rightClick(QWidget *w)
+{
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(w->width() / 2, 10), w->mapToGlobal(QPoint(w->width() / 2, 10)));
+    QApplication::sendEvent(w, &e);
+}
+
+void typeInto(AlertDialog *alert, const QString &text)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(alert->textField()))
+        line->setText(text);
+    else if (auto *multi = qobject_cast<QPlainTextEdit *>(alert->textField()))
+        multi->setPlainText(text);
+}
+
+Json clipOf(qint64 topicId, int no)
+{
+    for (const Json &c : api_service::getClippedComments())
+        if (c.at("topicId").get<qint64>() == topicId && c.at("no").get<int>() == no)
+            return c;
+    return Json();
+}
+
+} // namespace
+
+class TestClipsScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        redirectUserDirs(_dir);
+        QVERIFY(_board.listen(0) != 0);
+        BoardConfig::setShared(demoBoardConfig(_board));
+        AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+    }
+    void init() { freshStores(_dir, ++_round, _board); }
+    void cleanupTestCase() { AppDatabase::setShared(nullptr); }
+
+    void showsLabelsWithCountsAndTheSelectedLabelsClips()
+    {
+        {
+            ClipsWindow w;
+            QCOMPARE(chipTexts(w.screen), QStringList{"未分類"});
+            QVERIFY(w.screen->emptyLabel()->isVisible());
+            QCOMPARE(w.screen->emptyLabel()->text(), QStringLiteral("クリップはありません"));
+        }
+        api_service::addClipLabel(QStringLiteral("ニュース"));
+        api_service::addClipLabel(QStringLiteral("空"));
+        const qint64 news = labelNamed(QStringLiteral("ニュース"));
+        storeClip(1, 1, 0);
+        storeClip(1, 2, news);
+        storeClip(2, 5, news);
+        storeClip(3, 9, news);
+        ClipsWindow w;
+        QVERIFY(!w.screen->showsLoadingSpinner());
+        // getOrCreateMyCommentLabel ran in no start-up here: only the user's labels.
+        QCOMPARE(chipTexts(w.screen), (QStringList{"未分類(1)", "ニュース(3)", "空"}));
+        QVERIFY(w.screen->labelBar()->chip(0)->isSelectedChip());
+        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+
+        QTest::mouseClick(w.screen->labelBar()->chip(news), Qt::LeftButton);
+        QVERIFY(w.screen->labelBar()->chip(news)->isSelectedChip());
+        QVERIFY(!w.screen->labelBar()->chip(0)->isSelectedChip());
+        QCOMPARE(cardNumbers(w.screen), (QList<int>{9, 5, 2})); // newest clip first
+        QVERIFY(!w.screen->emptyLabel()->isVisible());
+
+        QTest::mouseClick(w.screen->labelBar()->chip(labelNamed(QStringLiteral("空"))), Qt::LeftButton);
+        QVERIFY(w.screen->cards().isEmpty());
+        QVERIFY(w.screen->emptyLabel()->isVisible());
+    }
+
+    void readsClipsAsTheStoreMapsThem()
+    {
+        storeClip(20, 1, 0);
+        storeClip(20, 2, 0);
+        api_service::updateClippedCommentMemo(20, 2, QStringLiteral("メモ"));
+        api_service::ClippedCommentInput bare;
+        bare.topicId = 21;
+        bare.no = 3;
+        bare.imageUrl = QStringLiteral("https://example.com/a.jpg");
+        bare.anchors = {1, 2};
+        api_service::addClippedComment(bare);
+        const QList<Json> maps = api_service::getClippedComments();
+        const QList<ClippedCommentEntry> rows = AppDatabase::shared().getClippedComments();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(maps.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(ClipItem::fromEntry(rows[i]), ClipItem::fromMap(maps[i]));
+    }
+
+    void cardShowsTheClip()
+    {
+        storeClip(4, 12, 0, QStringLiteral("一行目\nhttps://example.com/ は押せない"));
+        api_service::updateClippedCommentMemo(4, 12, QStringLiteral("あとで読む"));
+        ClipsWindow w;
+        QCOMPARE(w.screen->cards().size(), 1);
+        ClipCard *card = w.screen->cards().first();
+        QCOMPARE(card->titleText(), QStringLiteral("トピック4"));
+        QCOMPARE(card->bodyText(), QStringLiteral("一行目\nhttps://example.com/ は押せない"));
+        QCOMPARE(card->memoText(), QStringLiteral("あとで読む"));
+        QCOMPARE(card->footerText(), QStringLiteral("No.12 • 名無し • 2025/03/09 10:00 • ＋3 −1"));
+        QCOMPARE(card->markerText(), QString());
+        QVERIFY(!card->showsImageBox());
+        QVERIFY(!card->showsNotice());
+        QVERIFY(!card->showsChecking());
+    }
+
+    void clipMenuFollowsTheMemo()
+    {
+        storeClip(5, 3, 0, QStringLiteral("コピーされる本文"));
+        ClipsWindow w;
+        ClipCard *card = w.screen->cards().first();
+
+        rightClick(card);
+        ActionSheet *sheet = w.presented<ActionSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(buttonTexts(sheet), (QStringList{"メモを追加", "コピー", "クリップを削除", "キャンセル"}));
+        QTest::mouseClick(buttonNamed(sheet, QStringLiteral("メモを追加")), Qt::LeftButton);
+        AlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = w.presented<AlertDialog>()));
+        QVERIFY(qobject_cast<QPlainTextEdit *>(alert->textField()));
+        QCOMPARE(buttonTexts(alert), (QStringList{"キャンセル", "保存"}));
+        typeInto(alert, QStringLiteral("  大事\n二行目 "));
+        QTest::mouseClick(buttonNamed(alert, QStringLiteral("保存")), Qt::LeftButton);
+        QCOMPARE(json::optString(clipOf(5, 3), "memo").value_or(QString()), QStringLiteral("  大事\n二行目 "));
+        QCOMPARE(card->memoText(), QStringLiteral("  大事\n二行目 "));
+
+        QTRY_VERIFY(!w.presented<AlertDialog>());
+        rightClick(card);
+        QTRY_VERIFY((sheet = w.presented<ActionSheet>()));
+        QCOMPARE(buttonTexts(sheet), (QStringList{"メモを編集", "メモを削除", "コピー", "クリップを削除", "キャンセル"}));
+        QTest::mouseClick(buttonNamed(sheet, QStringLiteral("メモを削除")), Qt::LeftButton);
+        QCOMPARE(json::optString(clipOf(5, 3), "memo"), std::optional<QString>(QString()));
+        QCOMPARE(card->memoText(), QString());
+
+        QTRY_VERIFY(!w.presented<ActionSheet>());
+        rightClick(card);
+        QTRY_VERIFY((sheet = w.presented<ActionSheet>()));
+        QTest::mouseClick(buttonNamed(sheet, QStringLiteral("コピー")), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("コピーされる本文"));
+
+        QTRY_VERIFY(!w.presented<ActionSheet>());
+        rightClick(card);
+        QTRY_VERIFY((sheet = w.presented<ActionSheet>()));
+        QTest::mouseClick(buttonNamed(sheet, QStringLiteral("クリップを削除")), Qt::LeftButton);
+        QVERIFY(clipOf(5, 3).is_null());
+        QVERIFY(w.screen->cards().isEmpty());
+        QVERIFY(w.screen->emptyLabel()->isVisible());
+    }
+
+    void crossButtonRemovesAtOnce()
+    {
+        storeClip(6, 1, 0);
+        storeClip(6, 2, 0);
+        ClipsWindow w;
+        QCOMPARE(w.screen->cards().size(), 2);
+        QTest::mouseClick(w.screen->card(QStringLiteral("6-2"))->removeButton(), Qt::LeftButton);
+        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+        QVERIFY(clipOf(6, 2).is_null());
+        QVERIFY(!w.presented<ActionSheet>() && !w.presented<AlertDialog>());
+    }
+
+    void opensTheTopicWithItsStoredCountAtTheClip_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click") << int(Qt::LeftButton) << int(Qt::NoModifier) << "tap";
+        QTest::newRow("command/control click") << int(Qt::LeftButton) << int(Qt::ControlModifier) << "newTab";
+        QTest::newRow("meta click") << int(Qt::LeftButton) << int(Qt::MetaModifier) << "newTab";
+        QTest::newRow("middle click") << int(Qt::MiddleButton) << int(Qt::NoModifier) << "newTab";
+    }
+    void opensTheTopicWithItsStoredCountAtTheClip()
+    {
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(QString, how);
+        // The topic was read: its row holds the board's count and time.
+        Json topics = Json::array();
+        topics.push_back(json::parse(QByteArray(R"({"id":8,"title":"犬の話","comments":240,"posted_at":"2025/03/01 08:00","thumb":null})")));
+        api_service::updateWatchedTopicsComments(topics);
+        storeClip(8, 77, 0, QStringLiteral("本文"), QStringLiteral("2025/03/09 10:00"));
+        QString opened;
+        ClipOpenRequest request;
+        ClipsWindow w([&](const ClipOpenRequest &r) { opened = "tap"; request = r; },
+                      [&](const ClipOpenRequest &r) { opened = "newTab"; request = r; });
+        ClipCard *card = w.screen->cards().first();
+        QTest::mouseClick(card, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), QPoint(card->width() / 2, 20));
+        QCOMPARE(opened, how);
+        QCOMPARE(request, (ClipOpenRequest{8, QStringLiteral("犬の話"), 240, QStringLiteral("2025/03/01 08:00"), 77}));
+    }
+
+    void failedLoadKeepsTheClipsAndSaysSo()
+    {
+        storeClip(9, 1, 0);
+        ClipsWindow w;
+        QCOMPARE(w.screen->cards().size(), 1);
+        const QString good = AppDatabase::shared().filePath();
+        QFile broken(_dir.filePath(QStringLiteral("broken%1.sqlite").arg(_round)));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+        broken.close();
+        AppDatabase::setShared(std::make_shared<AppDatabase>(broken.fileName()));
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+        w.screen->reload();
+        AppDatabase::setShared(std::make_shared<AppDatabase>(good));
+        QCOMPARE(w.screen->cards().size(), 1);
+        QVERIFY(!w.screen->emptyLabel()->isVisible());
+        QTRY_COMPARE(toasts.size(), 1);
+        QVERIFY(toasts.first().first().toString().startsWith(QStringLiteral("クリップの読み込みに失敗しました: Exception: ")));
+    }
+
+    void reloadsWhenClipsChangeElsewhere()
+    {
+        ClipsWindow w;
+        QVERIFY(w.screen->cards().isEmpty());
+        storeClip(10, 4, 0);
+        clipsUpdateNotifier().raise();
+        QCOMPARE(cardNumbers(w.screen), QList<int>{4});
+        storeClip(10, 5, 0);
+        w.screen->reload(); // the shell's Reload
+        QCOMPARE(cardNumbers(w.screen), (QList<int>{5, 4}));
+    }
+
+    void buildsCardsAsTheyComeIntoReach()
+    {
+        AppDatabase::shared().transaction([] {
+            for (int i = 1; i <= 300; ++i)
+                storeClip(11, i, 0);
+        });
+        ClipsWindow w;
+        QTRY_VERIFY(!w.screen->cards().isEmpty());
+        QTest::qWait(50);
+        const qsizetype first = w.screen->cards().size();
+        QVERIFY2(first < 100, qPrintable(QString::number(first)));
+        QScrollBar *bar = w.screen->scrollArea()->verticalScrollBar();
+        for (int i = 0; i < 200 && w.screen->cards().size() < 300; ++i) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(w.screen->cards().size(), 300);
+        QCOMPARE(w.screen->cards().last()->clip().no, 1);
+        // A reload keeps the cards built and the place scrolled to.
+        const int at = bar->value();
+        clipsUpdateNotifier().raise();
+        QCOMPARE(w.screen->cards().size(), 300);
+        QCOMPARE(bar->value(), at);
+    }
+
+    void labelManagementAddsRenamesAndDeletes()
+    {
+        api_service::getOrCreateMyCommentLabel();
+        ClipsWindow w;
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+        QTest::mouseClick(w.screen->menuButton(), Qt::LeftButton);
+        ActionSheet *sheet = w.presented<ActionSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(buttonTexts(sheet), (QStringList{"ラベル管理", "全ラベルを更新", "キャンセル"}));
+        QTest::mouseClick(buttonNamed(sheet, QStringLiteral("ラベル管理")), Qt::LeftButton);
+        LabelManagementScreen *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<LabelManagementScreen *>(w.stack->currentPage())));
+        QVERIFY(page->rows().isEmpty()); // neither 未分類 nor 📝マイコメント
+
+        const auto add = [&](const QString &name) -> AlertDialog * {
+            QTest::mouseClick(page->addButton(), Qt::LeftButton);
+            AlertDialog *alert = w.presented<AlertDialog>();
+            if (!alert)
+                return nullptr;
+            typeInto(alert, name);
+            QTest::mouseClick(buttonNamed(alert, QStringLiteral("追加")), Qt::LeftButton);
+            return alert;
+        };
+        for (const QString &refused : {QStringLiteral("   "), QStringLiteral(" 📝マイコメント ")}) {
+            AlertDialog *alert = add(refused);
+            QVERIFY(alert);
+            QVERIFY(!alert->isDismissed()); // stays open
+            QTest::mouseClick(buttonNamed(alert, QStringLiteral("キャンセル")), Qt::LeftButton);
+            QTRY_VERIFY(!w.presented<AlertDialog>());
+        }
+        QVERIFY(add(QStringLiteral(" 仕事 ")));
+        QTRY_VERIFY(!w.presented<AlertDialog>());
+        QVERIFY(add(QStringLiteral("仕事")));
+        QTRY_VERIFY(!w.presented<AlertDialog>());
+        QCOMPARE(page->rows().size(), 2); // a duplicate name is allowed
+        QCOMPARE(page->rows().first()->nameText(), QStringLiteral("仕事"));
+        QTRY_COMPARE(toasts.size(), 2);
+        QCOMPARE(toasts.at(0).first().toString(), QStringLiteral("ラベル「仕事」を追加しました"));
+
+        // Rename the second: blank refused, then saved.
+        QTest::mouseClick(page->rows().at(1), Qt::LeftButton);
+        AlertDialog *rename = nullptr;
+        QTRY_VERIFY((rename = w.presented<AlertDialog>()));
+        QCOMPARE(buttonTexts(rename), (QStringList{"このラベルを削除", "キャンセル", "保存"}));
+        typeInto(rename, QStringLiteral(" "));
+        QTest::mouseClick(buttonNamed(rename, QStringLiteral("保存")), Qt::LeftButton);
+        QVERIFY(!rename->isDismissed());
+        typeInto(rename, QStringLiteral("趣味"));
+        QTest::mouseClick(buttonNamed(rename, QStringLiteral("保存")), Qt::LeftButton);
+        QTRY_VERIFY(!w.presented<AlertDialog>());
+        QCOMPARE(page->rows().at(1)->nameText(), QStringLiteral("趣味"));
+        QTRY_COMPARE(toasts.size(), 3);
+        QCOMPARE(toasts.at(2).first().toString(), QStringLiteral("ラベル名を変更しました"));
+
+        // Delete 趣味, which holds a clip: cancel first, then confirm.
+        const qint64 hobby = labelNamed(QStringLiteral("趣味"));
+        storeClip(12, 1, hobby);
+        rightClick(page->rows().at(1));
+        AlertDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = w.presented<AlertDialog>()));
+        QVERIFY(confirm->findChild<QLabel *>() != nullptr);
+        QCOMPARE(buttonTexts(confirm), (QStringList{"キャンセル", "削除"}));
+        QTest::mouseClick(buttonNamed(confirm, QStringLiteral("キャンセル")), Qt::LeftButton);
+        QTRY_VERIFY(!w.presented<AlertDialog>());
+        QCOMPARE(page->rows().size(), 2);
+        rightClick(page->rows().at(1));
+        QTRY_VERIFY((confirm = w.presented<AlertDialog>()));
+        QTest::mouseClick(buttonNamed(confirm, QStringLiteral("削除")), Qt::LeftButton);
+        QTRY_VERIFY(!w.presented<AlertDialog>());
+        QCOMPARE(page->rows().size(), 1);
+        QTRY_COMPARE(toasts.size(), 4);
+        QCOMPARE(toasts.at(3).first().toString(), QStringLiteral("ラベルを削除しました"));
+
+        // Back on the clips screen: the clip moved to 未分類.
+        page->navigationBar()->backButton()->click();
+        QTRY_COMPARE(w.stack->currentPage(), static_cast<QWidget *>(w.screen));
+        QTRY_COMPARE(chipTexts(w.screen), (QStringList{"未分類(1)", "📝マイコメント", "仕事"}));
+        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+    }
+
+    void deletedSelectedLabelLeavesNoChipSelected()
+    {
+        api_service::addClipLabel(QStringLiteral("消える"));
+        const qint64 gone = labelNamed(QStringLiteral("消える"));
+        storeClip(13, 1, gone);
+        ClipsWindow w;
+        QTest::mouseClick(w.screen->labelBar()->chip(gone), Qt::LeftButton);
+        QCOMPARE(w.screen->cards().size(), 1);
+        api_service::deleteClipLabel(gone);
+        w.screen->reload();
+        for (ClipLabelChip *c : w.screen->labelBar()->chips())
+            QVERIFY(!c->isSelectedChip());
+        QVERIFY(w.screen->emptyLabel()->isVisible());
+        QCOMPARE(chipTexts(w.screen), QStringList{"未分類(1)"});
+    }
+
+private:
+    QTemporaryDir _dir;
+    DemoBoard _board{5};
+    int _round = 0;
+};
+
+QTEST_MAIN(TestClipsScreen)
+#include "test_clipsscreen.moc"
