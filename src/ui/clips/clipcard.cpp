@@ -2,6 +2,7 @@
 
 #include "board/boardconfig.h"
 #include "board/imageloader.h"
+#include "core/weburl.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
@@ -111,7 +112,7 @@ public:
             return;
         _url = url;
         _image = QImage();
-        const bool loadable = !url.isEmpty() && ImageLoader::isLoadableUrl(url);
+        const bool loadable = !url.isEmpty() && isWebUrl(url);
         setVisible(loadable);
         if (!loadable)
             return;
