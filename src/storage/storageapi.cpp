@@ -227,13 +227,13 @@ void addClippedComment(const ClippedCommentInput &clip)
     d.transaction([&] {
         if (!d.getTopic(clip.topicId)) {
             d.upsertTopics({TopicsCompanion{
-                .id = clip.topicId, .title = clip.topicTitle, .postedAt = clip.postedAt, .fetchedAt = now}});
+                .id = clip.topicId, .title = clip.topicTitle, .postedAt = Value<QString>::fromOptional(clip.postedAt), .fetchedAt = now}});
         }
         d.upsertClippedComment(CommentsCompanion{.topicId = clip.topicId,
                                                  .number = clip.no,
                                                  .body = clip.body,
-                                                 .name = clip.name,
-                                                 .postedAt = clip.postedAt,
+                                                 .name = Value<QString>::fromOptional(clip.name),
+                                                 .postedAt = Value<QString>::fromOptional(clip.postedAt),
                                                  .plus = clip.plus,
                                                  .minus = clip.minus,
                                                  .imageUrl = Value<QString>::fromOptional(clip.imageUrl),
@@ -279,8 +279,8 @@ void importClipDirectly(const Json &clip)
     in.no = int(json::reqInt(clip, "no"));
     in.topicTitle = json::optString(clip, "topicTitle").value_or(QString());
     in.body = json::optString(clip, "body").value_or(QString());
-    in.postedAt = json::optString(clip, "posted_at").value_or(QString());
-    in.name = json::optString(clip, "name").value_or(QString());
+    in.postedAt = json::optString(clip, "posted_at");
+    in.name = json::optString(clip, "name");
     in.plus = int(json::optInt(clip, "plus").value_or(0));
     in.minus = int(json::optInt(clip, "minus").value_or(0));
     in.labelId = json::optInt(clip, "labelId").value_or(0);

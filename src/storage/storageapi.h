@@ -63,8 +63,8 @@ struct ClippedCommentInput {
     QString topicTitle{};
     int no = 0;
     QString body{};
-    QString name{};
-    QString postedAt{};
+    std::optional<QString> name{};     // none: stored as null ("匿名" when shown)
+    std::optional<QString> postedAt{}; // none: stored as null
     int plus = 0;
     int minus = 0;
     std::optional<QString> imageUrl{};
@@ -88,6 +88,8 @@ void removeClippedComment(qint64 topicId, int no);
 void updateClippedCommentMemo(qint64 topicId, int no, const QString &memo);
 // clip: a map with the getClippedComments keys; "topicId" and "no" are
 // required integers. The clip time becomes now; a non-null "memo" is restored.
+// A null or absent "name" or "posted_at" stays null, so that a backup brings
+// an anonymous clip back as it was.
 void importClipDirectly(const Json &clip);
 
 // --- labels

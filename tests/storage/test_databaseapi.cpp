@@ -382,9 +382,10 @@ private slots:
             "name": "n", "plus": 3, "minus": 1, "anchors": [1], "reverse_anchors": [], "image_url": "i",
             "original_image_url": null, "clipDate": "2020-01-01T00:00:00.000", "labelId": 4, "memo": "m"})")
                               << "b|n|3|4|m|[1]|i";
-        QTest::newRow("only the keys") << QByteArray(R"({"topicId": 1, "no": 2})") << "||0|0|null|[]|null";
-        QTest::newRow("nulls") << QByteArray(R"({"topicId": 1, "no": 2, "body": null, "plus": null, "anchors": null, "memo": null})")
-                               << "||0|0|null|[]|null";
+        // A missing name stays null (shown as 匿名), as a backup of an anonymous clip had it.
+        QTest::newRow("only the keys") << QByteArray(R"({"topicId": 1, "no": 2})") << "|null|0|0|null|[]|null";
+        QTest::newRow("nulls") << QByteArray(R"({"topicId": 1, "no": 2, "body": null, "name": null, "plus": null, "anchors": null, "memo": null})")
+                               << "|null|0|0|null|[]|null";
         QTest::newRow("missing no") << QByteArray(R"({"topicId": 1})") << "TypeError";
         QTest::newRow("text id") << QByteArray(R"({"topicId": "1", "no": 2})") << "TypeError";
         QTest::newRow("text votes") << QByteArray(R"({"topicId": 1, "no": 2, "plus": "3"})") << "TypeError";
@@ -403,7 +404,7 @@ private slots:
             return;
         }
         const Json c = getClippedComments().value(0);
-        const QString got = QStringList{str(c["body"]), str(c["name"]), QString::number(c["plus"].get<int>()),
+        const QString got = QStringList{str(c["body"]), c["name"].is_null() ? QStringLiteral("null") : str(c["name"]), QString::number(c["plus"].get<int>()),
                                         QString::number(c["labelId"].get<int>()),
                                         c["memo"].is_null() ? QStringLiteral("null") : str(c["memo"]),
                                         QString::fromStdString(c["anchors"].dump()),
