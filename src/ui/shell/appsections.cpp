@@ -2,8 +2,10 @@
 
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
+#include "storage/settingsservice.h"
 #include "ui/clips/clipsscreen.h"
 #include "ui/lists/topiclistscreen.h"
+#include "ui/settings/settingsscreen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -62,6 +64,15 @@ TabSpec clipsSection()
     spec.ownNavigation = true; // label management is pushed inside the section
     return spec;
 }
+TabSpec settings()
+{
+    TabSpec spec;
+    spec.id = QStringLiteral("tab_settings");
+    spec.label = QStringLiteral("設定");
+    spec.builder = [](const OpenTopic &) { return new SettingsScreen(SettingsService::instance()); };
+    spec.ownNavigation = true;
+    return spec;
+}
 } // namespace
 
 QList<TabSpec> buildAppTabs()
@@ -72,6 +83,6 @@ QList<TabSpec> buildAppTabs()
         placeholder("tab_favorites", QStringLiteral("履歴")),
         clipsSection(),
         placeholder("tab_search", QStringLiteral("検索"), true),
-        placeholder("tab_settings", QStringLiteral("設定"), true),
+        settings(),
     };
 }

@@ -1,0 +1,6 @@
+# 設定: display settings with a preview, clip backup, quitting.
+list(APPEND UI_SOURCES
+  settings/colorswatches.h settings/colorswatches.cpp
+  settings/settingsrow.h settings/settingsrow.cpp
+  settings/settingsscreen.h settings/settingsscreen.cpp settings/settingsbackup.cpp
+)

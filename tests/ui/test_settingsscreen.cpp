@@ -1,0 +1,269 @@
+// 設定 offscreen: the slider and the colours change the settings and the
+// preview at once, and the backup menus report what happened in toasts.
+// File dialogs are replaced by choosers the test answers.
+#include "core/json.h"
+#include "storage/appdatabase.h"
+#include "storage/notifiers.h"
+#include "storage/preferences.h"
+#include "storage/settingsservice.h"
+#include "storage/storageapi.h"
+#include "test_kit_helpers.h"
+#include "ui/kit/alertdialog.h"
+#include "ui/kit/apptoast.h"
+#include "ui/settings/colorswatches.h"
+#include "ui/settings/settingsrow.h"
+#include "ui/settings/settingsscreen.h"
+
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTemporaryDir>
+
+namespace {
+
+QPushButton *visibleButton(const QString &text)
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *b = qobject_cast<QPushButton *>(w);
+        if (b && b->text() == text && b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+
+QColor textColorOf(const QLabel *label) { return label->palette().color(QPalette::WindowText); }
+
+const QByteArray kDocument = R"({"clips": [{"topicId": 10, "no": 3, "body": "にゃー", "labelId": 7, "memo": "メモ"},
+                                          {"topicId": 10, "no": 4, "body": "わん"}],
+                                 "labels": [{"id": 7, "name": "動物"}]})";
+
+} // namespace
+
+class TestSettingsScreen : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    int _round = 0;
+    QStringList _toasts;
+    std::unique_ptr<KitWindow> _w;
+    SettingsScreen *_screen = nullptr;
+    std::optional<QString> _savePath;
+    std::optional<QString> _openPath;
+    QString _offered;
+
+    // Presses a button of the sheet or alert on screen.
+    bool press(const QString &text)
+    {
+        QPushButton *b = nullptr;
+        if (!QTest::qWaitFor([&] { return (b = visibleButton(text)) != nullptr; }, 3000))
+            return false;
+        b->click();
+        return true;
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(_dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        // Toasts come and go at once; the test reads what they said.
+        AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+        connect(&AppToast::instance(), &AppToast::toastShown, this, [this](const QString &m) { _toasts << m; });
+    }
+    void init()
+    {
+        ++_round;
+        AppDatabase::setShared(std::make_shared<AppDatabase>(_dir.filePath(QStringLiteral("db%1.sqlite").arg(_round))));
+        Preferences::setShared(std::make_unique<Preferences>(_dir.filePath(QStringLiteral("prefs%1.ini").arg(_round))));
+        SettingsService::setInstance(std::make_unique<SettingsService>());
+        _toasts.clear();
+        _savePath.reset();
+        _openPath.reset();
+        _w = std::make_unique<KitWindow>(QSize(420, 900));
+        _screen = new SettingsScreen(SettingsService::instance());
+        _screen->setFileChoosers(
+            [this](const QString &suggested) {
+                _offered = suggested;
+                return _savePath;
+            },
+            [this] { return _openPath; });
+        _w->stack->setRootPage(_screen);
+        QVERIFY(_w->ready());
+    }
+    void cleanup()
+    {
+        _w.reset();
+        AppDatabase::setShared(nullptr);
+    }
+
+    void sliderSetsWholeSizesWhileDragged()
+    {
+        SettingsService &settings = SettingsService::instance();
+        QSlider *slider = _screen->fontSlider();
+        QCOMPARE(slider->value(), 14);
+        QCOMPARE(_screen->sizeCaption()->text(), QStringLiteral("現在のサイズ: 14.0"));
+
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Home);
+        QCOMPARE(settings.fontSize(), 10.0);
+        QCOMPARE(_screen->sizeCaption()->text(), QStringLiteral("現在のサイズ: 10.0"));
+        QCOMPARE(_screen->sizeCaption()->font().pixelSize(), 10); // drawn at that size
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(settings.fontSize(), 11.0); // whole points
+        QTest::keyClick(slider, Qt::Key_End);
+        QCOMPARE(settings.fontSize(), 24.0);
+        QCOMPARE(_screen->sizeCaption()->text(), QStringLiteral("現在のサイズ: 24.0"));
+        QCOMPARE(_screen->previewText()->font().pixelSize(), 24);
+
+        // While the handle is held, every position is applied, not only the release.
+        int changes = 0;
+        const auto sub = settings.listen([&] { ++changes; });
+        slider->setSliderDown(true);
+        slider->setSliderPosition(19);
+        slider->setSliderPosition(17);
+        QCOMPARE(settings.fontSize(), 17.0);
+        QCOMPARE(changes, 2); // showing the new value does not store it again
+        slider->setSliderDown(false);
+        QCOMPARE(Preferences::shared().getReal(PrefKeys::settingsFontSize), 17.0);
+    }
+
+    void coloursRecolourThePreviewAndTheCheckMark()
+    {
+        SettingsService &settings = SettingsService::instance();
+        ColorSwatches *swatches = _screen->swatches();
+        QCOMPARE(swatches->selectedIndex(), 0); // white by default
+        auto *exportRow = static_cast<SettingsRow *>(_screen->exportButton());
+
+        const QRect dark = swatches->swatchRect(6);
+        QVERIFY(!dark.isEmpty());
+        QTest::mouseClick(swatches, Qt::LeftButton, Qt::NoModifier, dark.center());
+        QCOMPARE(settings.backgroundArgb(), 0xFF121212u);
+        QCOMPARE(swatches->selectedIndex(), 6);
+        QCOMPARE(swatches->checkColor(6), QColor(Qt::white));
+        QCOMPARE(textColorOf(_screen->previewText()), QColor(Qt::white));
+        QCOMPARE(textColorOf(_screen->previewHeader()), QColor(255, 255, 255, 179));
+        QCOMPARE(exportRow->titleColor(), QColor(Qt::white)); // the titles read on the dark background
+        QCOMPARE(_screen->palette().color(QPalette::Window), QColor(0xFF121212u));
+
+        QTest::mouseClick(swatches, Qt::LeftButton, Qt::NoModifier, swatches->swatchRect(2).center());
+        QCOMPARE(settings.backgroundArgb(), 0xFFE0F7FAu);
+        QCOMPARE(swatches->checkColor(2), QColor(Qt::black));
+        QCOMPARE(textColorOf(_screen->previewText()), QColor(Qt::black));
+        QCOMPARE(textColorOf(_screen->previewHeader()), QColor(0, 0, 0, 138));
+        QCOMPARE(exportRow->titleColor(), QColor(Qt::black));
+        QCOMPARE(Preferences::shared().getInt(PrefKeys::settingsBgColor), qint64(0xFFE0F7FA));
+
+        // A click between circles chooses nothing.
+        const QRect a = swatches->swatchRect(0), b = swatches->swatchRect(1);
+        QTest::mouseClick(swatches, Qt::LeftButton, Qt::NoModifier, QPoint((a.right() + b.left()) / 2, a.top() + 2));
+        QCOMPARE(settings.backgroundArgb(), 0xFFE0F7FAu);
+    }
+
+    void followsChangesMadeElsewhere()
+    {
+        SettingsService &settings = SettingsService::instance();
+        settings.setBackgroundColor(QColor(0xFF777777u)); // not one of the seven
+        QCOMPARE(_screen->swatches()->selectedIndex(), -1);
+        QCOMPARE(textColorOf(_screen->previewText()), QColor(Qt::white)); // grey reads as dark
+        settings.setFontSize(18.5);
+        QCOMPARE(_screen->fontSlider()->value(), 19);
+        QCOMPARE(_screen->sizeCaption()->text(), QStringLiteral("現在のサイズ: 18.5"));
+        QCOMPARE(settings.fontSize(), 18.5); // showing it did not round the stored value
+    }
+
+    void exportCopiesOrSavesAndSaysWhenSavingFailed()
+    {
+        api_service::addClipLabel(QStringLiteral("猫"));
+        QApplication::clipboard()->clear();
+        clickOn(_screen->exportButton());
+        QVERIFY(press(QStringLiteral("クリップボードにコピー")));
+        QTRY_COMPARE(_toasts, QStringList{QStringLiteral("クリップボードにコピーしました")});
+        QCOMPARE(json::parse(QApplication::clipboard()->text())["labels"][1]["name"].get<std::string>(), "猫");
+
+        _savePath = _dir.filePath(QStringLiteral("backup%1.json").arg(_round));
+        _screen->_showExportMenu();
+        QVERIFY(press(QStringLiteral("ファイルに保存 / 共有")));
+        QTRY_VERIFY(QFile::exists(*_savePath));
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(/pomelo_clips_\d{8}_\d{4}\.json$)")).match(_offered).hasMatch(),
+                 qPrintable(_offered));
+
+        _toasts.clear();
+        _savePath = _dir.filePath(QStringLiteral("missing-folder/backup.json"));
+        _screen->_showExportMenu();
+        QVERIFY(press(QStringLiteral("ファイルに保存 / 共有")));
+        QTRY_COMPARE(_toasts, QStringList{QStringLiteral("エラー: ファイルを保存できませんでした")});
+
+        // Cancelling the dialog, or the sheet, says nothing.
+        _toasts.clear();
+        _savePath.reset();
+        _screen->_showExportMenu();
+        QVERIFY(press(QStringLiteral("ファイルに保存 / 共有")));
+        _screen->_showExportMenu();
+        QVERIFY(press(QStringLiteral("キャンセル")));
+        QTest::qWait(50);
+        QVERIFY(_toasts.isEmpty());
+    }
+
+    void fileImportReportsTheCountOrTheFileError()
+    {
+        const int raised = clipsUpdateNotifier().value();
+        _openPath = writeFile(QStringLiteral("in%1.json").arg(_round), kDocument);
+        clickOn(_screen->importButton());
+        QVERIFY(press(QStringLiteral("ファイルから読み込む")));
+        QTRY_COMPARE(_toasts.value(0), QStringLiteral("2件のクリップを復元しました"));
+        QVERIFY(clipsUpdateNotifier().value() > raised); // the clips screen shows them at once
+        QCOMPARE(api_service::getClippedComments().size(), 2);
+
+        _openPath.reset(); // the picker cancelled
+        _screen->_showImportMenu();
+        QVERIFY(press(QStringLiteral("ファイルから読み込む")));
+        QTRY_COMPARE(_toasts.value(1), QStringLiteral("0件のクリップを復元しました"));
+
+        _openPath = writeFile(QStringLiteral("bad%1.json").arg(_round), "{\"clips\": 5}");
+        _screen->_showImportMenu();
+        QVERIFY(press(QStringLiteral("ファイルから読み込む")));
+        QTRY_COMPARE(_toasts.value(2), QStringLiteral("エラー: ファイルを読み込めませんでした"));
+    }
+
+    void pastedTextImportsOrSaysTheFormatIsWrong()
+    {
+        auto paste = [&](const QString &text) -> bool {
+            _screen->_showImportMenu();
+            if (!press(QStringLiteral("テキストを貼り付けて読み込む")))
+                return false;
+            QPlainTextEdit *field = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        for (QWidget *w : QApplication::allWidgets())
+                            if (auto *f = qobject_cast<QPlainTextEdit *>(w); f && f->isVisible())
+                                field = f;
+                        return field != nullptr;
+                    },
+                    3000))
+                return false;
+            if (field->placeholderText() != QStringLiteral("ここにJSONをペースト"))
+                return false;
+            field->setPlainText(text);
+            return press(QStringLiteral("読み込む"));
+        };
+        QVERIFY(paste(QStringLiteral("  \n")));
+        QTest::qWait(50);
+        QVERIFY(_toasts.isEmpty()); // blank text: nothing happens
+
+        QVERIFY(paste(QStringLiteral("\n  ") + QString::fromUtf8(kDocument) + QStringLiteral("\n")));
+        QTRY_COMPARE(_toasts.value(0), QStringLiteral("2件のクリップを復元しました"));
+        QVERIFY(paste(QStringLiteral("{\"clips\": [{\"topicId\": 1, \"no\": \"2\"}], \"labels\": []}")));
+        QTRY_COMPARE(_toasts.value(1), QStringLiteral("形式が正しくありません"));
+        QCOMPARE(api_service::getClippedComments().size(), 2);
+    }
+};
+
+QTEST_MAIN(TestSettingsScreen)
+#include "test_settingsscreen.moc"
