@@ -95,3 +95,12 @@ void GeometrySaveDebouncer::noteChange()
 {
     _timer.start();
 }
+
+void GeometrySaveDebouncer::flush()
+{
+    if (!_timer.isActive())
+        return;
+    _timer.stop();
+    if (_save)
+        _save();
+}

@@ -68,6 +68,8 @@ public:
 
     // A move or resize happened: restart the wait.
     void noteChange();
+    // Saves now when a save is waiting (quitting); nothing otherwise.
+    void flush();
     bool isPending() const { return _timer.isActive(); }
     std::chrono::milliseconds delay() const { return _timer.intervalAsDuration(); }
     void setDelay(std::chrono::milliseconds delay) { _timer.setInterval(delay); }

@@ -5,3 +5,5 @@ list(APPEND STORAGE_SOURCES
   settingsservice.h settingsservice.cpp
   blockservice.h blockservice.cpp
 )
+# The writes every quit performs first.
+list(APPEND STORAGE_SOURCES pendingwrites.h pendingwrites.cpp)

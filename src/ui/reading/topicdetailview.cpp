@@ -5,6 +5,7 @@
 #include "logic/topicdetailshortcutcontroller.h"
 #include "logic/topicpages.h"
 #include "storage/blockservice.h"
+#include "storage/pendingwrites.h"
 #include "storage/settingsservice.h"
 #include "ui/kit/actionsheet.h"
 #include "ui/kit/appspinner.h"
@@ -76,6 +77,11 @@ TopicDetailView::TopicDetailView(const TopicDetailInputs &inputs, TopicDetailSho
                                               inputs.rememberPosition);
     _vmSub = _vm->listen([this] { _onControllerChanged(); });
     _settingsSub = SettingsService::instance().listen([this] { _redraw(); });
+    // Quitting: the position in sight and any save still waiting are written now.
+    _flushSub = pendingWrites().listen([this] {
+        _saveFromPage(_currentPage);
+        _vm->flushPendingScrollSave();
+    });
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +99,7 @@ TopicDetailView::~TopicDetailView()
 {
     // Order: the current page's position, the page lists, the controller
     // (which writes a pending position at once), then the settings.
+    _flushSub.reset();
     _saveFromPage(_currentPage);
     _aliveToken.reset();
     // The tab's shortcut controller may already be gone; the actions bound

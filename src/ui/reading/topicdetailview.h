@@ -157,6 +157,7 @@ private:
     std::shared_ptr<TopicDetailController> _vm;
     Observable::Subscription _vmSub;
     Observable::Subscription _settingsSub;
+    Observable::Subscription _flushSub;
     ScrollRestore _restore;
     std::map<int, std::unique_ptr<VariableListMeasurer>> _measurers;
     QHash<int, double> _pageOffsets;

@@ -1,8 +1,10 @@
 #include "ui/shell/desktopwindow.h"
 
+#include "storage/pendingwrites.h"
 #include "storage/preferences.h"
 #include "ui/kit/navigationstack.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -18,6 +20,9 @@ DesktopWindow::DesktopWindow(QWidget *parent)
     _root->setTopInset(int(captionHeightNotifier().value()));
     _captionSubscription = captionHeightNotifier().listen(
         [this] { _root->setTopInset(int(captionHeightNotifier().value())); });
+    _flushSubscription = pendingWrites().listen([this] { _saver.flush(); });
+    // A quit that closes no window (the session ending) still writes them.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { pendingWrites().flushAll(); });
 }
 
 QString DesktopWindow::title()
@@ -57,6 +62,12 @@ void DesktopWindow::installRoot(QWidget *home)
 void DesktopWindow::setSaveDelay(std::chrono::milliseconds delay)
 {
     _saver.setDelay(delay);
+}
+
+void DesktopWindow::closeEvent(QCloseEvent *event)
+{
+    pendingWrites().flushAll();
+    QWidget::closeEvent(event);
 }
 
 void DesktopWindow::moveEvent(QMoveEvent *event)

@@ -2,7 +2,9 @@
 // The one desktop window: prepared before anything is shown (saved size and
 // place, minimum size), its size and position saved 500 ms after the last
 // move or resize, and a root navigation stack (toasts, sheets, pages) whose
-// root page is the shell once start-up installs it.
+// root page is the shell once start-up installs it. Closing the window (the
+// close button, Quit, アプリを終了) first performs every write still waiting
+// on a timer (pendingWrites()).
 #include "logic/windowgeometry.h"
 #include "storage/notifiers.h"
 
@@ -38,6 +40,7 @@ signals:
     void geometrySaved(const QRect &frame);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -48,4 +51,5 @@ private:
     GeometrySaveDebouncer _saver;
     bool _observing = false;
     Observable::Subscription _captionSubscription;
+    Observable::Subscription _flushSubscription;
 };

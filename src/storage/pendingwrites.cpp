@@ -1,0 +1,7 @@
+#include "storage/pendingwrites.h"
+
+PendingWrites &pendingWrites()
+{
+    static PendingWrites writes;
+    return writes;
+}

@@ -1,0 +1,96 @@
+// Quitting offscreen: every way of quitting writes what still waits on a
+// timer (the reading position of an open topic, the window geometry, any
+// other registered write) before the window goes.
+#include "demoenv.h"
+#include "detailviewfixture.h"
+#include "storage/pendingwrites.h"
+#include "ui/settings/settingsscreen.h"
+#include "ui/shell/appsections.h"
+#include "ui/shell/desktopwindow.h"
+#include "ui/shell/macshell.h"
+#include "ui/shell/topicarea.h"
+
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace detail_fixture;
+
+class TestQuit : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    DemoBoard _board{5};
+    int _round = 0;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        testing_support::redirectUserDirs(_dir);
+        QVERIFY(_board.listen(0) != 0);
+        BoardConfig::setShared(testing_support::demoBoardConfig(_board));
+    }
+    void init() { testing_support::freshStores(_dir, ++_round, _board); }
+    void cleanupTestCase() { AppDatabase::setShared(nullptr); }
+
+    void everyWayOfQuittingWritesWhatWaits_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("アプリを終了") << QStringLiteral("settings");
+        QTest::newRow("Ctrl+Q") << QStringLiteral("key");
+        QTest::newRow("closing the window") << QStringLiteral("close");
+    }
+    void everyWayOfQuittingWritesWhatWaits()
+    {
+        QFETCH(QString, way);
+        storeTopic(kTopic, 150);
+        DesktopWindow window;
+        window.init();
+        TabSpec settings;
+        settings.id = QStringLiteral("tab_settings");
+        settings.label = QStringLiteral("設定");
+        settings.builder = [](const OpenTopic &) { return new SettingsScreen(SettingsService::instance()); };
+        settings.ownNavigation = true;
+        auto *shell = new MacShell({settings});
+        reading::installOpeners(shell);
+        window.installRoot(shell);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        shell->openInNew(kTopic, QStringLiteral("猫の話"), 150, QStringLiteral("2025/01/10 21:00"));
+        auto *view = qobject_cast<TopicDetailView *>(shell->topicArea()->paneFor(kTopic));
+        QVERIFY(view);
+        QTRY_VERIFY(settled(view));
+        TopicDetailPage *page = view->currentPageWidget();
+        QTRY_VERIFY(page->isLaidOut());
+
+        // Scroll and resize, then quit before either save's timer could fire.
+        page->verticalScrollBar()->setValue(page->tileForNo(40)->y() + 4);
+        window.resize(window.width() + 30, window.height());
+        int drafts = 0; // what a composer registers
+        const auto draft = pendingWrites().listen([&] { ++drafts; });
+        const QString key = ReadingPosition::_kScroll(kTopic);
+        QCOMPARE(Preferences::shared().getInt(key), std::nullopt);
+
+        if (way == QLatin1String("settings")) {
+            shell->selectSection(QStringLiteral("tab_settings"));
+            auto *screen = qobject_cast<SettingsScreen *>(shell->sectionScreen(QStringLiteral("tab_settings")));
+            QVERIFY(screen);
+            QCOMPARE(screen->quitButton()->text(), QStringLiteral("アプリを終了"));
+            screen->quitButton()->click();
+        } else if (way == QLatin1String("key")) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shell, Qt::Key_Q,
+                            Qt::ControlModifier);
+        } else {
+            window.close();
+        }
+
+        QVERIFY(!window.isVisible());
+        QCOMPARE(drafts, 1);
+        QCOMPARE(Preferences::shared().getInt(key), 40);
+        QCOMPARE(Preferences::shared().getReal(PrefKeys::windowWidth), double(window.width()));
+    }
+};
+
+QTEST_MAIN(TestQuit)
+#include "test_quit.moc"
