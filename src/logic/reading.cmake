@@ -7,4 +7,6 @@ list(APPEND LOGIC_SOURCES
   commentfilters.h commentfilters.cpp
   topicpages.h topicpages.cpp
   scrollrestore.h scrollrestore.cpp
+  topicsearch.h topicsearch.cpp
+  topicnavigation.h topicnavigation.cpp
 )

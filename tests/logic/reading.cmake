@@ -4,3 +4,5 @@ lumie_add_test(test_topicdetail SOURCES test_topicdetail.cpp LIBS lumie_logic lu
 lumie_add_test(test_readingposition SOURCES test_readingposition.cpp LIBS lumie_logic)
 lumie_add_test(test_measurer SOURCES test_measurer.cpp LIBS lumie_logic)
 lumie_add_test(test_topicpages SOURCES test_topicpages.cpp LIBS lumie_logic)
+# Moving through a topic: unread targets, jump numbers, in-topic search hits.
+lumie_add_test(test_navigationrules SOURCES test_navigationrules.cpp LIBS lumie_logic)

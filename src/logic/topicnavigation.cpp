@@ -1,0 +1,52 @@
+#include "logic/topicnavigation.h"
+
+namespace topic_navigation {
+
+namespace {
+QList<int> unreadNumbers(const QList<Comment> &comments, int savedNo)
+{
+    QList<int> unread;
+    if (savedNo <= 0)
+        return unread;
+    for (const Comment &c : comments)
+        if (c.no > savedNo)
+            unread.append(c.no);
+    return unread;
+}
+} // namespace
+
+std::optional<int> nextUnread(const QList<Comment> &comments, int savedNo, std::optional<int> visibleNo)
+{
+    const QList<int> unread = unreadNumbers(comments, savedNo);
+    if (unread.isEmpty())
+        return std::nullopt;
+    const int after = visibleNo ? std::max(savedNo, *visibleNo) : savedNo;
+    for (int no : unread)
+        if (no > after)
+            return no;
+    return unread.first();
+}
+
+std::optional<int> prevUnread(const QList<Comment> &comments, int savedNo, std::optional<int> visibleNo)
+{
+    const QList<int> unread = unreadNumbers(comments, savedNo);
+    if (unread.isEmpty())
+        return std::nullopt;
+    if (visibleNo && savedNo < *visibleNo) {
+        for (auto it = unread.crbegin(); it != unread.crend(); ++it)
+            if (*it < *visibleNo)
+                return *it;
+    }
+    return unread.last();
+}
+
+std::optional<int> parseJumpNumber(const QString &text)
+{
+    bool ok = false;
+    const int no = text.normalized(QString::NormalizationForm_KC).trimmed().toInt(&ok, 10);
+    if (!ok || no <= 0)
+        return std::nullopt;
+    return no;
+}
+
+} // namespace topic_navigation

@@ -1,0 +1,24 @@
+#pragma once
+// Where the reader's moves through a topic lead: the next and previous
+// unread comment, and the number typed into the jump dialog.
+#include "core/records.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace topic_navigation {
+
+// A comment is unread when its number is above the saved reading position.
+// `visibleNo` is the comment at the top of the page in view, when known.
+// None means there is nothing unread to go to (or no saved position).
+std::optional<int> nextUnread(const QList<Comment> &comments, int savedNo, std::optional<int> visibleNo);
+std::optional<int> prevUnread(const QList<Comment> &comments, int savedNo, std::optional<int> visibleNo);
+
+// The comment number typed into the jump dialog: a whole number above 0,
+// spaces around it ignored; full-width digits and signs from an input method
+// are read as their plain forms. Anything else is none.
+std::optional<int> parseJumpNumber(const QString &text);
+
+} // namespace topic_navigation
