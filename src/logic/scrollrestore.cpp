@@ -10,6 +10,9 @@ ScrollRestore::Decision ScrollRestore::begin(std::optional<int> targetNo, bool c
 {
     if (_done && !targetNo)
         return Decision::skip;
+    // Automatic attempts stop once the saved comment proved unreachable.
+    if (!targetNo && !mayRetry())
+        return Decision::skip;
     if (controllerLoading || _restoring)
         return Decision::skip;
     const int target = targetNo.value_or(savedCommentNo);

@@ -15,6 +15,9 @@ struct ScrollRestoreTimings {
     int maxPolls = 30;        // polls per wait
     int settleMs = 50;        // pause after the target page is shown
     int maxSeekAttempts = 60; // alignment attempts before a seek gives up
+    // Restores in a row that may fail before the automatic retries stop: a
+    // comment the board refuses or does not have is not tried for ever.
+    int maxFailedRuns = 3;
 };
 
 class ScrollRestore {
@@ -43,10 +46,24 @@ public:
     void startSeek() { _attempts = 0; }
     bool nextAttempt();
     int attempts() const { return _attempts; }
-    void seekSucceeded() { _done = true; }
+    void seekSucceeded()
+    {
+        _done = true;
+        _failedRuns = 0;
+    }
+    // A run that ended without reaching its comment (not held, hidden, page
+    // not laid out, seek used up).
+    void runFailed() { ++_failedRuns; }
+    int failedRuns() const { return _failedRuns; }
+    // Whether automatic attempts may still run; the reader's own request
+    // (the "続き" button) starts counting again.
+    bool mayRetry() const { return _failedRuns < _timings.maxFailedRuns; }
+    void resetFailures() { _failedRuns = 0; }
     // After a failed seek without a filter, another attempt without a target
-    // runs after the next frame.
-    static bool retriesAfterFailedSeek(bool filterAll) { return filterAll; }
+    // runs one frame later, while retries are left.
+    bool retriesAfterFailedSeek(bool filterAll) const { return filterAll && mayRetry(); }
+    // The pause before an automatic attempt: one frame, never a busy loop.
+    int retryDelayMs() const { return _timings.pollMs; }
 
     // Last step, also after an error: the flags drop and the current page's
     // measurer is asked for a measuring pass.
@@ -57,7 +74,7 @@ public:
     // given comment, the position was reached, or the controller still loads.
     bool wantsAttemptAfterChange(bool hasInitialCommentNo, bool controllerLoading) const
     {
-        return !hasInitialCommentNo && !_done && !controllerLoading;
+        return !hasInitialCommentNo && !_done && !controllerLoading && mayRetry();
     }
 
     bool restoring() const { return _restoring; }
@@ -78,4 +95,5 @@ private:
     std::optional<int> _page;
     bool _boost = false;
     int _attempts = 0;
+    int _failedRuns = 0;
 };

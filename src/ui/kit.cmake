@@ -1,6 +1,7 @@
 # The interface kit every screen builds on.
 list(APPEND UI_SOURCES
   kit/colors.h kit/colors.cpp
+  kit/transientscrollbar.h kit/transientscrollbar.cpp
   kit/fonts.h kit/fonts.cpp
   kit/icons.h kit/icons.cpp
   kit/overlay.h kit/overlay.cpp

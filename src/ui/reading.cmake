@@ -4,6 +4,10 @@ list(APPEND UI_SOURCES
   reading/pagestrip.h reading/pagestrip.cpp
   reading/topicdetailview.h reading/topicdetailview.cpp reading/topicdetailrestore.cpp
   reading/topicdetailcomments.cpp
+  reading/topicdetailnavigation.cpp reading/topicdetailsearch.cpp
+  reading/topicsearchresults.h reading/topicsearchresults.cpp
+  reading/topicsearchrail.h reading/topicsearchrail.cpp
+  reading/topicsearchmodal.h reading/topicsearchmodal.cpp
   reading/topicdetailscreen.h reading/topicdetailscreen.cpp
 )
 # The comment tile and its views.

@@ -41,6 +41,7 @@ private slots:
     void restoreDecidesItsTarget();
     void restoreRunsOnceWithoutTargetButAlwaysForJumps();
     void seekGivesUpAfterItsAttempts();
+    void automaticRestoresStopAfterFailedRuns();
     void waitsForLayoutWithinPollLimit();
 };
 
@@ -302,6 +303,34 @@ void TestTopicPages::seekGivesUpAfterItsAttempts()
     QVERIFY(!r.wantsAttemptAfterChange(false, true));
     QCOMPARE(ScrollRestore().timings().maxSeekAttempts, 60);
     QCOMPARE(ScrollRestore().timings().settleMs, 50);
+}
+
+void TestTopicPages::automaticRestoresStopAfterFailedRuns()
+{
+    // A saved comment the board refuses or lacks: retried a frame later,
+    // a few times, then left to the reader's "続き" button.
+    ScrollRestore r;
+    QCOMPARE(r.retryDelayMs(), 16);
+    for (int run = 0; run < 3; ++run) {
+        QVERIFY(r.wantsAttemptAfterChange(false, false));
+        QCOMPARE(r.begin(std::nullopt, false, 500), ScrollRestore::Decision::run);
+        r.finish();
+        r.runFailed();
+    }
+    QVERIFY(!r.wantsAttemptAfterChange(false, false));
+    QVERIFY(!r.retriesAfterFailedSeek(true));
+    QCOMPARE(r.begin(std::nullopt, false, 500), ScrollRestore::Decision::skip);
+    // A jump still runs, and a success counts again from zero.
+    QCOMPARE(r.begin(12, false, 500), ScrollRestore::Decision::run);
+    r.seekSucceeded();
+    r.finish();
+    QCOMPARE(r.failedRuns(), 0);
+    // The reader's own request starts counting again.
+    ScrollRestore again;
+    for (int run = 0; run < 3; ++run)
+        again.runFailed();
+    again.resetFailures();
+    QCOMPARE(again.begin(std::nullopt, false, 500), ScrollRestore::Decision::run);
 }
 
 void TestTopicPages::waitsForLayoutWithinPollLimit()

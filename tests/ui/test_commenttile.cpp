@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -284,6 +285,8 @@ private slots:
     void previewListReadsMapsAndSkipsEntriesWithoutAddress();
     void voteBarTakesNoSpaceWithoutVotes();
 
+    void voteBarRoundsOnlyItsOuterEnds_data();
+    void voteBarRoundsOnlyItsOuterEnds();
     void chipRowAnswersOnPressEvenForMissingComments();
 
     void longPressGoesToItsCallbackOnly()
@@ -445,6 +448,35 @@ void TestCommentTile::voteBarTakesNoSpaceWithoutVotes()
     VoteBarGraph one(1, 0, &parent);
     QCOMPARE(one.sizeHint(), QSize(31, 20));
     QVERIFY(!one.isHidden());
+}
+
+void TestCommentTile::voteBarRoundsOnlyItsOuterEnds_data()
+{
+    QTest::addColumn<int>("plus");
+    QTest::addColumn<int>("minus");
+    QTest::addColumn<bool>("leftCornerPainted");
+    QTest::addColumn<bool>("rightCornerPainted");
+    QTest::newRow("plus only: square right end") << 5 << 0 << false << true;
+    QTest::newRow("minus only: square left end") << 0 << 5 << true << false;
+    QTest::newRow("both: two rounded ends") << 5 << 5 << false << false;
+}
+
+void TestCommentTile::voteBarRoundsOnlyItsOuterEnds()
+{
+    QFETCH(int, plus);
+    QFETCH(int, minus);
+    QFETCH(bool, leftCornerPainted);
+    QFETCH(bool, rightCornerPainted);
+    QImage image(100, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    VoteBarGraph::paint(p, QRectF(0, 0, 100, 20), voteBarGeometry(plus, minus));
+    p.end();
+    // A rounded corner (radius 4) leaves its outermost pixel empty.
+    QCOMPARE(qAlpha(image.pixel(0, 0)) > 200, leftCornerPainted);
+    QCOMPARE(qAlpha(image.pixel(99, 0)) > 200, rightCornerPainted);
+    QCOMPARE(qAlpha(image.pixel(99, 19)) > 200, rightCornerPainted);
+    QCOMPARE(qAlpha(image.pixel(50, 10)), 255);
 }
 
 void TestCommentTile::chipRowAnswersOnPressEvenForMissingComments()

@@ -17,6 +17,8 @@
 #include "ui/kit/navigationstack.h"
 #include "ui/reading/pagestrip.h"
 #include "ui/reading/commenttile.h"
+#include "ui/reading/imageviewer.h"
+#include "ui/kit/transientscrollbar.h"
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailscreen.h"
 #include "demoboard.h"
@@ -55,6 +57,13 @@ private slots:
     void restoresSavedPositionOnBigTopic();
     void savesPositionAfterScrolling();
     void followsSettingsLive();
+    void unreachableSavedCommentStopsRetrying_data();
+    void unreachableSavedCommentStopsRetrying();
+    void dragFromCommentSwipesWithoutLongPress();
+    void hiddenCommentsCountBeforeRestoreChoosesPage();
+    void commentTextReadsOnOwnBackgroundInDarkAppearance();
+    void escapeClosesImageViewer();
+    void pageListShowsThinScrollBarWhileScrolling();
 
 private:
     QTemporaryDir _dir;
@@ -186,9 +195,7 @@ void TestTopicDetailView::filtersShowToastAndCount()
     QTRY_VERIFY((choice = sheetButton(QStringLiteral("普通🍙"))) != nullptr);
     QTest::mouseClick(choice, Qt::LeftButton);
     QTRY_COMPARE(v->filterLevel(), CommentFilterLevel::positive);
-    int expected = 0;
-    for (int no = 1; no <= 260; ++no)
-        expected += (no % 13 != 0 && no % 13 > no % 4) ? 1 : 0;
+    const int expected = 210;
     QCOMPARE(v->_displayComments().size(), expected);
     QTRY_VERIFY(_toasts.contains(QStringLiteral("%1件に絞り込みました").arg(expected)));
     QCOMPARE(v->subtitleLabel()->text(), QStringLiteral("絞り込み中: %1件を表示").arg(expected));
@@ -197,13 +204,10 @@ void TestTopicDetailView::filtersShowToastAndCount()
     QVERIFY(!v->currentPageWidget()->loadMoreButton()->isVisibleTo(v->currentPageWidget()));
 
     // Legend: plus ≥ 10 and plus > 3 × minus.
-    int legend = 0;
-    for (int no = 1; no <= 260; ++no)
-        legend += (no % 13 >= 10 && no % 13 > 3.0 * (no % 4)) ? 1 : 0;
+    const int legend = 60;
     v->_onFilterChanged(CommentFilterLevel::legend);
     QCOMPARE(v->_displayComments().size(), legend);
     QTRY_VERIFY(_toasts.contains(QStringLiteral("%1件に絞り込みました").arg(legend)));
-
 
     // Back to all through the sheet's first choice.
     QTest::mouseClick(v->filterButton(), Qt::LeftButton);
@@ -293,7 +297,7 @@ void TestTopicDetailView::restoresSavedPositionOnBigTopic()
     Preferences::shared().setReal(QStringLiteral("scroll_frac_%1").arg(kTopic), 0.4);
     ViewWindow w(kTopic, 10000);
     TopicDetailView *v = w.view;
-    QVERIFY(v->continueButton()->text().isEmpty() || true);
+    QCOMPARE(v->continueButton()->text(), QStringLiteral("続き: No.7345"));
     QTRY_VERIFY_WITH_TIMEOUT(settled(v), 20000);
     QCOMPARE(v->currentPage(), 73);
     QCOMPARE(v->pageIndicator()->text(), QStringLiteral("74 / 100"));
@@ -364,6 +368,167 @@ void TestTopicDetailView::followsSettingsLive()
     SettingsService::instance().setBackgroundColor(QColor(QStringLiteral("#202020")));
     QVERIFY(page->tileForNo(3)->height() > before);
     QCOMPARE(v->palette().color(QPalette::Window), QColor(QStringLiteral("#202020")));
+}
+
+void TestTopicDetailView::unreachableSavedCommentStopsRetrying_data()
+{
+    QTest::addColumn<bool>("boardRefuses");
+    QTest::newRow("saved number above the board's last") << false;
+    QTest::newRow("board refuses comment pages") << true;
+}
+
+void TestTopicDetailView::unreachableSavedCommentStopsRetrying()
+{
+    QFETCH(bool, boardRefuses);
+    storeTopic(kTopic, 30);
+    Preferences::shared().setInt(QStringLiteral("scroll_%1").arg(kTopic), 500);
+    if (boardRefuses)
+        _board.setFault(QStringLiteral("/api/"), DemoFault{500});
+    ViewWindow w(kTopic, 30);
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY_WITH_TIMEOUT(v->failedRestores() >= 3 && !v->isRestoring(), 10000);
+    // Given up: no redraw loop, no request beyond the delta throttle's pace.
+    QSignalSpy redraws(v, &TopicDetailView::redrawn);
+    const qsizetype requests = _board.requests(QStringLiteral("/api/")).size();
+    QVERIFY(requests <= 2);
+    QTest::qWait(1500); // longer than the 1 s delta throttle: a poller would have asked again
+    QCOMPARE(redraws.count(), 0);
+    QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), requests);
+    // The reader can still ask for the saved position.
+    QVERIFY(!v->restoreDone());
+    QVERIFY(v->continueButton()->isVisibleTo(v));
+    QCOMPARE(v->currentPage(), 0);
+}
+
+namespace {
+// A mouse event at a fixed place on the screen, whatever moves under it.
+void sendMouse(QWidget *target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, target->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+} // namespace
+
+void TestTopicDetailView::dragFromCommentSwipesWithoutLongPress()
+{
+    // The first page is built before its comments arrive; it swipes like the others.
+    storeTopic(kTopic, 250);
+    ViewWindow w(kTopic, 250);
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY(settled(v));
+    CommentTile *tile = v->currentPageWidget()->tileForNo(2);
+    QVERIFY(tile);
+    tile->setLongPressInterval(40);
+    const QPoint start = tile->mapToGlobal(QPoint(tile->width() * 3 / 4, tile->height() / 2));
+    sendMouse(tile, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int dx = 15; dx <= 300; dx += 15)
+        sendMouse(tile, QEvent::MouseMove, start - QPoint(dx, 0), Qt::LeftButton);
+    QTest::qWait(120); // three long-press intervals with the button still down
+    sendMouse(tile, QEvent::MouseButtonRelease, start - QPoint(300, 0), Qt::NoButton);
+    QTRY_COMPARE(v->currentPage(), 1);
+    QVERIFY(!sheetButton(QStringLiteral("クリップに登録する")));
+
+    // A press held still is still a long press.
+    QTRY_VERIFY(!v->strip()->isAnimating());
+    CommentTile *other = v->currentPageWidget()->tileForNo(102);
+    QVERIFY(other);
+    other->setLongPressInterval(40);
+    QTest::mousePress(other, Qt::LeftButton, {}, QPoint(other->width() / 2, other->height() / 2));
+    QTRY_VERIFY(sheetButton(QStringLiteral("クリップに登録する")));
+    QTest::mouseRelease(other, Qt::LeftButton, {}, QPoint(other->width() / 2, other->height() / 2));
+}
+
+void TestTopicDetailView::hiddenCommentsCountBeforeRestoreChoosesPage()
+{
+    // No.101 is the 100th displayed comment once No.50 is hidden: the first page, never the second.
+    storeTopic(kTopic, 250);
+    BlockService::addBlockedComment(kTopic, 50);
+    Preferences::shared().setInt(QStringLiteral("scroll_%1").arg(kTopic), 101);
+    ViewWindow w(kTopic, 250);
+    TopicDetailView *v = w.view;
+    QSignalSpy pages(v->strip(), &PageStrip::pageInViewChanged);
+    QTRY_VERIFY(settled(v));
+    QCOMPARE(v->currentPage(), 0);
+    QVERIFY(v->currentPageWidget()->tileForNo(101));
+    QCOMPARE(v->currentPageWidget()->offset(), v->currentPageWidget()->maxExtent()); // the last comment of page 1
+    QCOMPARE(pages.count(), 0);
+    QCOMPARE(v->failedRestores(), 0);
+}
+
+void TestTopicDetailView::commentTextReadsOnOwnBackgroundInDarkAppearance()
+{
+    // The desktop is dark; the reader keeps the default white background.
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+    struct Restore {
+        QPalette p;
+        ~Restore() { QApplication::setPalette(p); }
+    } restore{before};
+
+    storeTopic(kTopic, 5);
+    ViewWindow w(kTopic, 5);
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY(settled(v));
+    QCOMPARE(v->palette().color(QPalette::Window), QColor(Qt::white));
+    CommentTile *tile = v->currentPageWidget()->tileForNo(3);
+    QVERIFY(tile);
+    const QImage shot = v->grab(QRect(tile->mapTo(v, QPoint(0, 0)), tile->size())).toImage();
+    int dark_pixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark_pixels += QColor(shot.pixel(x, y)).lightness() < 90 ? 1 : 0;
+    // Black body text on the white background: hundreds of dark pixels.
+    QVERIFY2(dark_pixels > 300, qPrintable(QString::number(dark_pixels)));
+    QCOMPARE(v->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+void TestTopicDetailView::escapeClosesImageViewer()
+{
+    storeTopic(kTopic, 10);
+    ViewWindow w(kTopic, 10);
+    TopicDetailView *v = w.view;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QTRY_VERIFY(settled(v));
+    CommentTile *tile = v->currentPageWidget()->tileForNo(5); // carries an image
+    QVERIFY(tile && tile->onImageTap);
+    tile->onImageTap(QStringLiteral("https://img.example.com/5.jpg"));
+    ImageViewerPage *viewer = nullptr;
+    QTRY_VERIFY((viewer = w.window.findChild<ImageViewerPage *>()) != nullptr);
+    QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == viewer
+                                                || viewer->isAncestorOf(QApplication::focusWidget())));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!w.window.findChild<ImageViewerPage *>());
+    QCOMPARE(w.stack->depth(), 1);
+}
+
+void TestTopicDetailView::pageListShowsThinScrollBarWhileScrolling()
+{
+    storeTopic(kTopic, 60);
+    ViewWindow w(kTopic, 60);
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY(settled(v));
+    TopicDetailPage *page = v->currentPageWidget();
+    TransientScrollBar *bar = page->scrollIndicator();
+    QVERIFY(bar);
+    QVERIFY(!page->verticalScrollBar()->isVisible());
+    QVERIFY(!bar->isVisible());
+    bar->setHideDelay(400);
+    page->jumpTo(page->maxExtent() / 2);
+
+    QTRY_COMPARE(bar->opacity(), 1.0);
+    QVERIFY(bar->isVisible());
+    const QRectF thumb = bar->thumbRect();
+    QCOMPARE(thumb.width(), 3.0);
+    QVERIFY(thumb.height() >= 18);
+    QVERIFY(thumb.top() >= 3 && thumb.bottom() <= bar->height() - 3);
+    QCOMPARE(bar->geometry().right(), page->width() - 1 - 3);
+    // Quiet again: it fades away.
+    QTRY_VERIFY(!bar->isVisible());
 }
 
 QTEST_MAIN(TestTopicDetailView)

@@ -31,6 +31,13 @@ public:
     static QColor get(SystemColor role);
     static QColor get(SystemColor role, bool dark);
     static bool isDark();
+    // The secondary text colour over a background whose main text colour is
+    // `text` (the reader's background takes its own, not the system's).
+    static QColor secondaryOn(QColor text)
+    {
+        text.setAlphaF(0.6f);
+        return text;
+    }
     // "#RRGGBB" or "rgba(r, g, b, a)" for style sheets.
     static QString css(const QColor &color);
 

@@ -5,6 +5,7 @@
 #include "ui/kit/appspinner.h"
 #include "ui/kit/bottomsheet.h"
 #include "ui/kit/colors.h"
+#include "ui/kit/transientscrollbar.h"
 #include "ui/kit/kitstyle.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
@@ -279,13 +280,9 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, Q
     column->addLayout(reactions);
     column->addStretch();
     _scroll->setWidget(_inner);
-    // On the panel's own fill, with a thin bar.
-    _scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: rgba(128,128,128,0.5); border-radius: 2px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    // On the panel's own fill, with the thin bar shown while it scrolls.
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    new TransientScrollBar(_scroll);
     outer->addWidget(_scroll, 1);
 
     outer->addWidget(new KitSeparator(Qt::Horizontal, this));

@@ -10,6 +10,7 @@
 #include "core/weburl.h"
 
 #include <QCoroTask>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
@@ -194,12 +195,15 @@ void CommentTile::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (_highlightLevel > 0)
         p.fillRect(rect(), withAlpha(highlightYellow, highlightOpacity * _highlightLevel));
+    // Text stands on the reader's chosen background, whatever the system
+    // appearance: its colours come from the palette the view sets for it.
+    const QColor text = palette().color(QPalette::WindowText);
     if (_hovered) {
-        p.fillRect(rect(), withAlpha(Colors::label(), 0.08));
+        p.fillRect(rect(), withAlpha(text, 0.08));
     }
 
     p.setFont(_layout.headerFont());
-    p.setPen(Colors::secondaryLabel());
+    p.setPen(Colors::secondaryOn(text));
     p.drawText(_layout.headerRect(), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(_layout.headerFont()).elidedText(_layout.headerText(), Qt::ElideRight, int(_layout.headerRect().width())));
     if (_status != CommentUserStatus::none) {
@@ -220,7 +224,7 @@ void CommentTile::paintEvent(QPaintEvent *)
             range.format.setForeground(Colors::blue());
             selections.append(range);
         }
-        p.setPen(Colors::label());
+        p.setPen(text);
         body.draw(&p, _layout.bodyOrigin(), selections);
     }
 
@@ -280,7 +284,7 @@ void CommentTile::_paintBottomRow(QPainter &p) const
     p.setFont(_layout.voteFont());
     p.setPen(Colors::red());
     p.drawText(_layout.plusRect(), Qt::AlignCenter, _layout.plusText());
-    p.setPen(Colors::secondaryLabel());
+    p.setPen(Colors::secondaryOn(palette().color(QPalette::WindowText)));
     p.drawText(_layout.minusRect(), Qt::AlignCenter, _layout.minusText());
 
     const QRectF pill = _layout.repliesRect();
@@ -327,6 +331,7 @@ void CommentTile::mousePressEvent(QMouseEvent *event)
     }
     _pressed = true;
     _pressedHit = hit;
+    _pressedAt = pos;
     _longPressFired = false;
     if (onLongPress)
         _longPressTimer.start(_longPressMs, this);
@@ -334,9 +339,17 @@ void CommentTile::mousePressEvent(QMouseEvent *event)
 
 void CommentTile::mouseMoveEvent(QMouseEvent *event)
 {
-    if (_pressed && !rect().contains(event->position().toPoint()))
-        _longPressTimer.stop();
+    // Movement beyond the drag threshold makes the press a drag.
+    const QPointF moved = event->position() - _pressedAt;
+    if (_pressed && (moved.manhattanLength() > QApplication::startDragDistance() || !rect().contains(event->position().toPoint())))
+        cancelPress();
     QWidget::mouseMoveEvent(event);
+}
+
+void CommentTile::cancelPress()
+{
+    _longPressTimer.stop();
+    _pressed = false;
 }
 
 void CommentTile::timerEvent(QTimerEvent *event)

@@ -55,6 +55,9 @@ public:
     bool isThumbnailLoading() const;
 
     void setLongPressInterval(int ms) { _longPressMs = ms; }
+    // A press that turned into something else (a swipe of the page strip):
+    // neither a long press nor a click follows.
+    void cancelPress();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -95,6 +98,7 @@ private:
     bool _thumbFailed = false;
     QHash<QString, QImage> _previewImages;
     CommentLayout::Hit _pressedHit;
+    QPointF _pressedAt;
     bool _pressed = false;
     bool _longPressFired = false;
     int _longPressMs = 500;

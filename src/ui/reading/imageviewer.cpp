@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QGestureEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -30,6 +31,7 @@ ImageViewerPage::ImageViewerPage(const QString &url, QWidget *parent) : QWidget(
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
+    setFocusPolicy(Qt::StrongFocus); // takes the keys when shown: Escape closes it
     _closeButton = new QToolButton(this);
     _closeButton->setObjectName(QStringLiteral("close"));
     _closeButton->setAutoRaise(true);
@@ -149,6 +151,17 @@ void ImageViewerPage::mouseMoveEvent(QMouseEvent *event)
 }
 
 void ImageViewerPage::mouseReleaseEvent(QMouseEvent *) { _dragging = false; }
+
+void ImageViewerPage::keyPressEvent(QKeyEvent *event)
+{
+    // A page like the others: Escape leaves it.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        event->accept();
+        _close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void ImageViewerPage::_close()
 {

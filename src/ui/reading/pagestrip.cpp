@@ -2,6 +2,7 @@
 
 #include "logic/topicpages.h"
 
+#include <QChildEvent>
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QVariantAnimation>
@@ -15,6 +16,7 @@ constexpr double kWheelSwipe = 120.0; // pixels of horizontal travel that turn a
 constexpr int kWheelResetMs = 400;
 constexpr int kDragStart = 12;
 constexpr double kDragTurn = 0.2; // of the width
+constexpr double kPastStart = 70;  // points dragged before the first page that ask to leave
 } // namespace
 
 PageStrip::PageStrip(Factory factory, QWidget *parent)
@@ -130,6 +132,14 @@ void PageStrip::_watch(QObject *object)
 bool PageStrip::eventFilter(QObject *, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ChildAdded: {
+        // Tiles arrive after their page was made (the first page is built
+        // before its comments): they swipe the same way.
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            _watch(child);
+        return false;
+    }
     case QEvent::Wheel: {
         auto *we = static_cast<QWheelEvent *>(event);
         const QPoint pixels = we->pixelDelta();
@@ -139,10 +149,16 @@ bool PageStrip::eventFilter(QObject *, QEvent *event)
         if (std::abs(dx) <= std::abs(dy))
             return false;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (now - _lastWheelMs > kWheelResetMs)
+        if (now - _lastWheelMs > kWheelResetMs || we->phase() == Qt::ScrollBegin) {
             _wheelTravel = 0;
+            _pastStartSent = false;
+        }
         _lastWheelMs = now;
         _wheelTravel += dx;
+        if (_wheelTravel > kPastStart && pageInView() == 0 && !isAnimating() && !_pastStartSent) {
+            _pastStartSent = true;
+            emit swipedPastStart();
+        }
         if (std::abs(_wheelTravel) >= kWheelSwipe && !isAnimating()) {
             // Content moves with the fingers: travel to the left shows the next page.
             animateTo(pageInView() + (_wheelTravel < 0 ? 1 : -1));
@@ -157,6 +173,7 @@ bool PageStrip::eventFilter(QObject *, QEvent *event)
             _dragging = false;
             _pressAt = me->globalPosition().toPoint();
             _pressPosition = _position;
+            _pastStartSent = false;
         }
         return false;
     }
@@ -165,9 +182,15 @@ bool PageStrip::eventFilter(QObject *, QEvent *event)
         if (!_pressed || width() <= 0)
             return false;
         const QPoint d = me->globalPosition().toPoint() - _pressAt;
-        if (!_dragging && std::abs(d.x()) > kDragStart && std::abs(d.x()) > std::abs(d.y()))
+        if (!_dragging && std::abs(d.x()) > kDragStart && std::abs(d.x()) > std::abs(d.y())) {
             _dragging = true;
+            emit dragStarted();
+        }
         if (_dragging) {
+            if (_pressPosition - double(d.x()) / width() < 0 && d.x() > kPastStart && !_pastStartSent) {
+                _pastStartSent = true;
+                emit swipedPastStart();
+            }
             _animation->stop();
             _setPosition(qBound(0.0, _pressPosition - double(d.x()) / width(), double(_count - 1)));
             return true;

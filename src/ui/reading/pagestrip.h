@@ -34,6 +34,12 @@ public:
 
 signals:
     void pageInViewChanged(int page);
+    // A press turned into a horizontal drag: what was pressed gets no click
+    // and no long press.
+    void dragStarted();
+    // A drag or trackpad swipe went more than 70 points before the first
+    // page; once per gesture.
+    void swipedPastStart();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -58,4 +64,5 @@ private:
     QPoint _pressAt;
     double _pressPosition = 0.0;
     bool _pressed = false;
+    bool _pastStartSent = false; // in this gesture
 };

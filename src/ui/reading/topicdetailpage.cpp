@@ -4,11 +4,13 @@
 #include "logic/variablelistmeasurer.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/colors.h"
+#include "ui/kit/transientscrollbar.h"
 #include "ui/reading/commenttile.h"
 
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <optional>
 
@@ -24,7 +26,10 @@ TopicDetailPage::TopicDetailPage(int pageIndex, VariableListMeasurer &measurer, 
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _scrollBar = new TransientScrollBar(this);
+    _scrollAnimation = new QVariantAnimation(this);
+    _scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_scrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { jumpTo(v.toDouble()); });
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     _content->setAutoFillBackground(false);
@@ -104,6 +109,12 @@ void TopicDetailPage::setFontSize(double fontSize)
         tile->setFontSize(fontSize);
 }
 
+void TopicDetailPage::cancelPresses()
+{
+    for (CommentTile *tile : std::as_const(_tiles))
+        tile->cancelPress();
+}
+
 double TopicDetailPage::offset() const { return verticalScrollBar()->value(); }
 double TopicDetailPage::maxExtent() const { return verticalScrollBar()->maximum(); }
 double TopicDetailPage::viewportHeight() const { return viewport()->height(); }
@@ -111,6 +122,23 @@ double TopicDetailPage::viewportHeight() const { return viewport()->height(); }
 void TopicDetailPage::jumpTo(double offset)
 {
     verticalScrollBar()->setValue(qRound(qBound(0.0, offset, maxExtent())));
+}
+
+void TopicDetailPage::animateTo(double offset, int ms)
+{
+    const double target = qBound(0.0, offset, maxExtent());
+    _scrollAnimation->stop();
+    _scrollAnimation->setDuration(ms);
+    _scrollAnimation->setStartValue(this->offset());
+    _scrollAnimation->setEndValue(target);
+    _scrollAnimation->start();
+}
+
+bool TopicDetailPage::isScrollAnimating() const { return _scrollAnimation->state() == QAbstractAnimation::Running; }
+
+double TopicDetailPage::scrollTarget() const
+{
+    return isScrollAnimating() ? _scrollAnimation->endValue().toDouble() : offset();
 }
 
 void TopicDetailPage::resizeEvent(QResizeEvent *event)

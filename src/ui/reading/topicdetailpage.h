@@ -16,6 +16,8 @@
 class AppSpinner;
 class QPushButton;
 class QTimer;
+class QVariantAnimation;
+class TransientScrollBar;
 class CommentTile;
 class VariableListMeasurer;
 
@@ -47,12 +49,21 @@ public:
     double viewportHeight() const;
     double extentAfter() const { return maxExtent() - offset(); }
     void jumpTo(double offset);
+    // Scrolls to `offset` (limited to the range) with an ease-out over `ms`.
+    // While one runs, scrollTarget() is where it ends.
+    void animateTo(double offset, int ms);
+    bool isScrollAnimating() const;
+    double scrollTarget() const;
 
     QList<int> numbers() const { return _numbers; }
     CommentTile *tileForNo(int no) const { return _tilesByNo.value(no); }
     QList<CommentTile *> tiles() const { return _tiles; }
     QPushButton *nextButton() const { return _next; }
     QPushButton *loadMoreButton() const { return _loadMore; }
+    TransientScrollBar *scrollIndicator() const { return _scrollBar; }
+
+    // Presses on tiles end without a click or long press (the strip swipes).
+    void cancelPresses();
 
     // Lays the tiles out now (normally done on resize and content changes).
     void relayout();
@@ -77,6 +88,8 @@ private:
     QPushButton *_loadMore;
     AppSpinner *_spinner;
     QTimer *_scrollEnd;
+    TransientScrollBar *_scrollBar;
+    QVariantAnimation *_scrollAnimation;
     Footer _footer;
     TileSetup _tileSetup;
     bool _laidOut = false;

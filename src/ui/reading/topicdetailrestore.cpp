@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 
 #include <chrono>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDetailView)
 
@@ -49,6 +50,12 @@ QCoro::Task<> TopicDetailView::_jumpToCommentNo(int no)
 
 QCoro::Task<> TopicDetailView::_tryRestoreIfNeeded(std::optional<int> targetNo)
 {
+    // A jump asked for while another return runs is kept and made after it
+    // (the last one asked wins), so quick key presses are not lost.
+    if (targetNo && _restore.restoring()) {
+        _queuedJumpNo = *targetNo;
+        co_return;
+    }
     const auto decision = _restore.begin(targetNo, _vm->isLoading(), _vm->savedCommentNo());
     if (decision == ScrollRestore::Decision::nothing)
         _redraw();
@@ -58,7 +65,7 @@ QCoro::Task<> TopicDetailView::_tryRestoreIfNeeded(std::optional<int> targetNo)
     auto vm = _vm;
     const int target = _restore.target();
     _redraw();
-    bool failedSeek = false;
+    bool reached = false;
     try {
         bool available = false;
         if (_filterLevel == CommentFilterLevel::all) {
@@ -73,8 +80,7 @@ QCoro::Task<> TopicDetailView::_tryRestoreIfNeeded(std::optional<int> targetNo)
                 const int page = _restore.showTargetAt(*index);
                 const bool shown = co_await _showTargetPage(page);
                 if (shown && self && !_disposed) {
-                    const bool ok = co_await _seekAndScrollToComment(page, target);
-                    failedSeek = self && !ok;
+                    reached = co_await _seekAndScrollToComment(page, target);
                 }
             }
         }
@@ -85,10 +91,16 @@ QCoro::Task<> TopicDetailView::_tryRestoreIfNeeded(std::optional<int> targetNo)
         co_return;
     // Finish: the flags drop and the page is measured again on its next build.
     _restore.finish();
+    if (!reached)
+        _restore.runFailed();
     _measForPage(_currentPage).setMeasureRequest(true);
     _redraw();
-    if (failedSeek && ScrollRestore::retriesAfterFailedSeek(_filterLevel == CommentFilterLevel::all))
-        _afterFrame([this] { _tryRestoreIfNeeded(); });
+    if (const auto queued = std::exchange(_queuedJumpNo, std::nullopt)) {
+        const int no = *queued;
+        _afterFrame([this, no] { _tryRestoreIfNeeded(no); });
+    } else if (!reached && _restore.retriesAfterFailedSeek(_filterLevel == CommentFilterLevel::all)) {
+        _afterFrames(_restore.retryDelayMs(), [this] { _tryRestoreIfNeeded(); });
+    }
 }
 
 QCoro::Task<bool> TopicDetailView::_showTargetPage(int page)

@@ -13,11 +13,13 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/kitstyle.h"
 #include "ui/kit/navigationbar.h"
 #include "ui/reading/pagestrip.h"
 #include "ui/reading/topicdetailpage.h"
 
 #include <QDateTime>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -36,6 +38,7 @@ constexpr int kHeaderButton = 44;
 constexpr int kChevronInset = 8;
 constexpr int kIndicatorAboveBottom = 58;
 constexpr int kContinueInset = 8;
+constexpr int kEdgeButtonInset = 10;
 
 QToolButton *headerButton(IconRole role, const QString &tip, QWidget *parent)
 {
@@ -60,6 +63,25 @@ QToolButton *chevron(IconRole role, QWidget *parent)
     return b;
 }
 
+// Round, 38 points across, a light shadow: the jumps to either end.
+QToolButton *floatingEdgeButton(IconRole role, const QString &tip, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(Icons::icon(role, Colors::blue()));
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(38, 38);
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:19px;}")
+                         .arg(Colors::css(Colors::secondaryBackground())));
+    auto *shadow = new QGraphicsDropShadowEffect(b);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    b->setGraphicsEffect(shadow);
+    return b;
+}
+
 qint64 nowUs() { return QDateTime::currentMSecsSinceEpoch() * 1000; }
 
 } // namespace
@@ -71,6 +93,8 @@ TopicDetailView::TopicDetailView(const TopicDetailInputs &inputs, TopicDetailSho
     setAutoFillBackground(true);
     if (_shortcuts)
         _bindShortcuts();
+    if (_inputs.layout == TopicDetailLayout::fullPage)
+        _installPageKeys();
     _vm = _options.makeController
               ? _options.makeController(inputs)
               : TopicDetailController::create(inputs.topicId, inputs.title, inputs.commentCount, inputs.postedAt,
@@ -89,10 +113,11 @@ TopicDetailView::TopicDetailView(const TopicDetailInputs &inputs, TopicDetailSho
     _buildHeader();
     _buildBody();
     _applyBackground();
-    _redraw();
-
-    _start();
+    // Hidden comments are known before the restore picks the saved comment's
+    // page: a stored topic may finish loading inside _start.
     _blockedNos = BlockService::loadBlockedComments(inputs.topicId);
+    _redraw();
+    _start();
 }
 
 TopicDetailView::~TopicDetailView()
@@ -148,32 +173,6 @@ void TopicDetailView::setInputs(const TopicDetailInputs &inputs)
     }
 }
 
-void TopicDetailView::_bindShortcuts()
-{
-    // The tab's controller may outlive this view: its actions hold only a
-    // weak token and do nothing once the view is gone.
-    std::weak_ptr<bool> alive = _aliveToken;
-    auto guarded = [alive](std::function<void()> f) {
-        return [alive, f = std::move(f)] {
-            if (!alive.expired())
-                f();
-        };
-    };
-    TopicDetailShortcutController::Actions a;
-    a.refresh = guarded([this] { _fetchMoreDelta(); });
-    a.scrollDown = guarded([this] { _scrollCurrentBy(0.9); });
-    a.scrollUp = guarded([this] { _scrollCurrentBy(-0.9); });
-    a.scrollDownStep = guarded([this] { _scrollCurrentBy(0.15); });
-    a.scrollUpStep = guarded([this] { _scrollCurrentBy(-0.15); });
-    _shortcuts->bind(std::move(a));
-}
-
-void TopicDetailView::_scrollCurrentBy(double fraction)
-{
-    if (TopicDetailPage *page = currentPageWidget())
-        page->jumpTo(page->offset() + fraction * page->viewportHeight());
-}
-
 void TopicDetailView::_buildHeader()
 {
     auto *titleBlock = new QWidget(this);
@@ -190,6 +189,7 @@ void TopicDetailView::_buildHeader()
 
     QPointer<TopicDetailView> self(this);
     _searchButton = headerButton(IconRole::Search, QStringLiteral("検索"), this);
+    connect(_searchButton, &QToolButton::clicked, this, &TopicDetailView::_handleSearchAction);
     if (_inputs.layout == TopicDetailLayout::embeddedPane) {
         _filterButton = headerButton(IconRole::Sliders, QStringLiteral("絞り込み"), this);
         connect(_filterButton, &QToolButton::clicked, this, &TopicDetailView::_showFilterSheet);
@@ -232,9 +232,22 @@ void TopicDetailView::_buildHeader()
 
 void TopicDetailView::_buildBody()
 {
-    auto *body = new QWidget(this);
+    // The pages, and at their right the search rail when it is shown.
+    auto *row = new QWidget(this);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    static_cast<QVBoxLayout *>(layout())->addWidget(row, 1);
+    auto *body = new QWidget(row);
     _bodyStack = new QStackedLayout(body);
-    static_cast<QVBoxLayout *>(layout())->addWidget(body, 1);
+    rowLayout->addWidget(body, 1);
+    _railSlot = new QWidget(row);
+    auto *railLayout = new QHBoxLayout(_railSlot);
+    railLayout->setContentsMargins(0, 0, 0, 0);
+    railLayout->setSpacing(0);
+    railLayout->addWidget(new KitSeparator(Qt::Vertical, _railSlot));
+    _railSlot->hide();
+    rowLayout->addWidget(_railSlot);
 
     auto *loading = new QWidget(body);
     auto *ll = new QVBoxLayout(loading);
@@ -275,6 +288,10 @@ void TopicDetailView::_buildBody()
         },
         _pagesArea);
     connect(_strip, &PageStrip::pageInViewChanged, this, &TopicDetailView::_onPageInView);
+    connect(_strip, &PageStrip::dragStarted, this, [this] {
+        for (QWidget *w : _strip->pages())
+            static_cast<TopicDetailPage *>(w)->cancelPresses();
+    });
     _prev = chevron(IconRole::ChevronLeft, _pagesArea);
     connect(_prev, &QToolButton::clicked, this, &TopicDetailView::_goPrevPage);
     _next = chevron(IconRole::ChevronRight, _pagesArea);
@@ -289,7 +306,14 @@ void TopicDetailView::_buildBody()
     _continue->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
                                             "padding:4px 12px;font-weight:600;}QPushButton:disabled{background:%2;}")
                                  .arg(Colors::css(Colors::blue()), Colors::css(Colors::grey())));
-    connect(_continue, &QPushButton::clicked, this, [this] { _tryRestoreIfNeeded(); });
+    _topButton = floatingEdgeButton(IconRole::ArrowUp, QStringLiteral("先頭へ"), _pagesArea);
+    connect(_topButton, &QToolButton::clicked, this, [this] { _jumpToTop(); });
+    _bottomButton = floatingEdgeButton(IconRole::ArrowDown, QStringLiteral("末尾へ"), _pagesArea);
+    connect(_bottomButton, &QToolButton::clicked, this, [this] { _jumpToBottom(); });
+    connect(_continue, &QPushButton::clicked, this, [this] {
+        _restore.resetFailures();
+        _tryRestoreIfNeeded();
+    });
     _bodyStack->addWidget(_pagesArea);
 }
 
@@ -344,7 +368,8 @@ void TopicDetailView::_redraw()
     _subtitleLabel->setText(
         topic_pages::subtitle(_vm->postedAt(), _vm->total(), _inputs.commentCount, _filterLevel, count));
     if (_filterLevel == CommentFilterLevel::all) {
-        _subtitleLabel->setStyleSheet(QStringLiteral("color:%1;").arg(Colors::css(Colors::secondaryLabel())));
+        _subtitleLabel->setStyleSheet(QStringLiteral("color:%1;").arg(
+            Colors::css(Colors::secondaryOn(SettingsService::instance().getTextColor()))));
     } else {
         _subtitleLabel->setStyleSheet(
             QStringLiteral("color:%1;font-weight:bold;").arg(Colors::css(Colors::orange())));
@@ -373,6 +398,7 @@ void TopicDetailView::_redraw()
     _continue->setVisible(topic_pages::showsContinue(_vm->savedCommentNo(), _restore.done(), _filterLevel));
     _continue->setText(topic_pages::continueLabel(_vm->savedCommentNo()));
     _continue->setEnabled(!_restore.restoring());
+    _syncRail();
     _placeFloating();
     emit redrawn();
 }
@@ -412,6 +438,11 @@ void TopicDetailView::_placeFloating()
     _indicator->move((area.width() - _indicator->width()) / 2, area.height() - kIndicatorAboveBottom - _indicator->height() / 2);
     _continue->adjustSize();
     _continue->move(area.width() - kContinueInset - _continue->width(), kContinueInset);
+    _topButton->move((area.width() - _topButton->width()) / 2, kEdgeButtonInset);
+    _bottomButton->move((area.width() - _bottomButton->width()) / 2,
+                        area.height() - kEdgeButtonInset - _bottomButton->height());
+    _topButton->raise();
+    _bottomButton->raise();
     _prev->raise();
     _next->raise();
     _indicator->raise();
@@ -422,13 +453,15 @@ void TopicDetailView::_onControllerChanged()
 {
     _redraw();
     if (_restore.wantsAttemptAfterChange(_inputs.initialCommentNo.value_or(0) >= 1, _vm->isLoading()))
-        _afterFrame([this] { _tryRestoreIfNeeded(); });
+        _afterFrames(_restore.retryDelayMs(), [this] { _tryRestoreIfNeeded(); });
 }
 
-void TopicDetailView::_afterFrame(std::function<void()> action)
+void TopicDetailView::_afterFrame(std::function<void()> action) { _afterFrames(0, std::move(action)); }
+
+void TopicDetailView::_afterFrames(int delayMs, std::function<void()> action)
 {
     QPointer<TopicDetailView> self(this);
-    QTimer::singleShot(0, this, [self, action = std::move(action)] {
+    QTimer::singleShot(delayMs, this, [self, action = std::move(action)] {
         if (self && !self->_disposed)
             action();
     });

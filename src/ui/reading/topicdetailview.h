@@ -32,6 +32,7 @@ class QToolButton;
 class TopicDetailController;
 class TopicDetailPage;
 class TopicDetailShortcutController;
+class TopicSearchRail;
 
 struct TopicDetailInputs {
     qint64 topicId = 0;
@@ -82,7 +83,37 @@ public:
     void _goToAnchor(int no);
     // The topic menu: filter, reload, open in the browser.
     void _showMenu();
+    // The comment at the top of the current page's viewport; none when the
+    // page is empty or not laid out.
     std::optional<int> _currentVisibleCommentNo();
+
+    // Navigation: the jump dialog ("コメントへジャンプ"), unread comments,
+    // key scrolling and the jumps to either end of the topic.
+    void _showJumpDialog();
+    void _jumpToNextUnread();
+    void _jumpToPrevUnread();
+    void _scrollDownStep();
+    void _scrollUpStep();
+    void _scrollDown();
+    void _scrollUp();
+    QCoro::Task<> _jumpToTop();
+    QCoro::Task<> _jumpToBottom();
+
+    // In-topic search over the comments held in memory.
+    void _updateSearchQuery(const QString &text);
+    void _jumpToSearchHit(int step);
+    // Ctrl+F: the rail with its field focused, or the modal in a narrow view.
+    void _handleSearchFocus();
+    // The header's search button: toggles the rail, or opens the modal.
+    void _handleSearchAction();
+    void _showSearchDialog();
+    const QString &searchQuery() const { return _searchQuery; }
+    const QList<int> &searchHits() const { return _searchHits; }
+    int searchHitIndex() const { return _searchHitIndex; }
+    bool railVisible() const { return _railVisible; }
+    // The rail while it is shown (wide views only).
+    TopicSearchRail *searchRail() const { return _rail; }
+    static constexpr int kRailMinWidth = 900;
     std::optional<int> highlightedNo() const { return _highlightNo; }
 
     // State, for the shell, navigation and tests.
@@ -94,6 +125,8 @@ public:
     CommentFilterLevel filterLevel() const { return _filterLevel; }
     bool isRestoring() const { return _restore.restoring(); }
     bool restoreDone() const { return _restore.done(); }
+    // Restores in a row that ended without reaching their comment.
+    int failedRestores() const { return _restore.failedRuns(); }
     bool isLoadingMore() const { return _loadingMore; }
     TopicDetailController &controller() const { return *_vm; }
     const TopicDetailInputs &inputs() const { return _inputs; }
@@ -115,6 +148,9 @@ public:
     QToolButton *filterButton() const { return _filterButton; }
     QToolButton *reloadButton() const { return _reloadButton; }
     QToolButton *menuButton() const { return _menuButton; }
+    QToolButton *searchButton() const { return _searchButton; }
+    QToolButton *topButton() const { return _topButton; }
+    QToolButton *bottomButton() const { return _bottomButton; }
     PageStrip *strip() const { return _strip; }
     bool showsLoadingSpinner() const;
 
@@ -124,6 +160,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -137,12 +174,19 @@ private:
     void _onPageInView(int page);
     void _onPageScrolled(int page);
     void _afterFrame(std::function<void()> action);
+    void _afterFrames(int delayMs, std::function<void()> action);
     void _bindShortcuts();
+    void _installPageKeys();
+    void _onFirstShown();
+    void _onSwipePastStart();
+    void _jumpToUnread(bool next);
+    void _scrollCurrent(double delta, int ms);
+    QCoro::Task<> _jumpToScrollEdge(bool bottom);
+    void _syncRail();
     void _setupTile(CommentTile *tile);
     void _showDesktopAnchorPopover(AnchorPreviewSheet *preview, QPoint windowPos);
     QCoro::Task<> _rate(Comment comment, bool plus);
     void _openImage(const QString &url);
-    void _scrollCurrentBy(double fraction);
     QCoro::Task<> _start();
     QCoro::Task<bool> _showTargetPage(int page);
     QCoro::Task<bool> _seekAndScrollToComment(int page, int no);
@@ -175,6 +219,14 @@ private:
     std::optional<DisplayKey> _displayKey; // what _displayed was built from
     std::optional<int> _highlightNo;
     std::optional<int> _returnNo;
+    std::optional<int> _queuedJumpNo; // asked for while another return ran
+    QString _searchQuery;
+    QList<int> _searchHits;
+    int _searchHitIndex = -1;
+    bool _railVisible = false;
+    bool _canPop = false;
+    bool _swipePopStarted = false;
+    bool _shownOnce = false;
     bool _loadingMore = false;
     qint64 _lastLoadMoreAtUs = 0;
     bool _disposed = false;
@@ -199,4 +251,8 @@ private:
     QToolButton *_next = nullptr;
     QLabel *_indicator = nullptr;
     QPushButton *_continue = nullptr;
+    QToolButton *_topButton = nullptr;
+    QToolButton *_bottomButton = nullptr;
+    QWidget *_railSlot = nullptr;
+    TopicSearchRail *_rail = nullptr;
 };

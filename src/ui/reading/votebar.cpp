@@ -56,13 +56,15 @@ void VoteBarGraph::paint(QPainter &p, const QRectF &r, const VoteBarGeometry &ba
     p.setPen(Qt::NoPen);
     if (bar.hasPlus()) {
         p.setBrush(QColor::fromRgba(0xFFED6D74));
+        // Each part rounds its own outer end only: a bar of one kind keeps
+        // square corners at its open end.
         p.drawPath(sideRounded(QRectF(r.left(), r.top(), bar.plusWidth * scale, r.height()), VoteBarGeometry::radius, true,
-                               !bar.hasMinus()));
+                               false));
     }
     if (bar.hasMinus()) {
         p.setBrush(Colors::grey3());
         p.drawPath(sideRounded(QRectF(r.left() + bar.plusWidth * scale, r.top(), bar.minusWidth * scale, r.height()),
-                               VoteBarGeometry::radius, !bar.hasPlus(), true));
+                               VoteBarGeometry::radius, false, true));
     }
     p.restore();
 }

@@ -387,6 +387,10 @@ bool MacShell::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Escape:
         if (mods != Qt::NoModifier)
             return false;
+        // A text field gets Escape first (an input method ends its
+        // composition with it); only what it leaves reaches the shell.
+        if (_isTextInputFocused() && watched == QApplication::focusWidget())
+            return false;
         _onEscape();
         return true;
     default:

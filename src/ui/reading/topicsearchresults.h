@@ -1,0 +1,49 @@
+#pragma once
+// The hits of an in-topic search as a list: "No. body" on at most two lines
+// with an ellipsis, an icon at the end, thin lines between rows. A view over
+// the matching positions: only the rows in sight are painted, so ten
+// thousand hits cost no more than ten.
+#include "core/records.h"
+#include "ui/kit/icons.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+
+class TopicSearchResultModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int NumberRole = Qt::UserRole + 1;
+
+    using QAbstractListModel::QAbstractListModel;
+    // `positions` index into `comments` (shared, not copied).
+    void setResults(const QList<Comment> &comments, const QList<int> &positions);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    // "No. body", line breaks as spaces.
+    static QString rowText(const Comment &comment);
+
+private:
+    QList<Comment> _comments;
+    QList<int> _positions;
+};
+
+class TopicSearchResultList : public QListView {
+    Q_OBJECT
+public:
+    TopicSearchResultList(IconRole trailingIcon, int fontPixels, QWidget *parent = nullptr);
+
+    void setResults(const QList<Comment> &comments, const QList<int> &positions);
+    int count() const { return _model->rowCount(); }
+    int numberAt(int row) const;
+    QString textAt(int row) const;
+    // The colour of the row text (the reader's text colour on its background).
+    void setTextColor(const QColor &color);
+    int rowHeight() const { return _rowHeight; }
+
+signals:
+    void numberActivated(int no);
+
+private:
+    TopicSearchResultModel *_model;
+    int _rowHeight;
+};
