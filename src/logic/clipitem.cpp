@@ -2,10 +2,8 @@
 
 #include "core/json.h"
 #include "storage/dbrows.h"
-#include "storage/storageapi.h"
 
 #include <QTextBoundaryFinder>
-#include <algorithm>
 
 ClipItem ClipItem::fromMap(const Json &map)
 {
@@ -23,32 +21,36 @@ ClipItem ClipItem::fromMap(const Json &map)
     c.reverseAnchors = json::optIntList(map, "reverse_anchors").value_or(QList<int>());
     c.imageUrl = json::optString(map, "image_url");
     c.originalImageUrl = json::optString(map, "original_image_url");
-    c.clipDate = json::optString(map, "clipDate");
+    if (const auto text = json::optString(map, "clipDate")) {
+        const QDateTime at = QDateTime::fromString(*text, Qt::ISODateWithMs);
+        if (at.isValid())
+            c.clipDate = at;
+    }
     c.labelId = json::optInt(map, "labelId").value_or(0);
     c.memo = json::optString(map, "memo");
     return c;
 }
 
-ClipItem ClipItem::fromEntry(const ClippedCommentEntry &entry)
+ClipItem ClipItem::fromEntry(ClippedCommentEntry &&entry)
 {
-    const CommentEntry &row = entry.comment;
+    CommentEntry &row = entry.comment;
     ClipItem c;
     c.topicId = row.topicId;
-    c.topicTitle = entry.topicTitle;
+    c.topicTitle = std::move(entry.topicTitle);
     c.no = row.number;
-    c.body = row.body;
-    c.postedAt = row.postedAt.value_or(QString());
-    c.name = row.name;
+    c.body = std::move(row.body);
+    if (row.postedAt)
+        c.postedAt = std::move(*row.postedAt);
+    c.name = std::move(row.name);
     c.plus = row.plus;
     c.minus = row.minus;
-    c.anchors = row.anchors;
-    c.reverseAnchors = row.reverseAnchors;
-    c.imageUrl = row.imageUrl;
-    c.originalImageUrl = row.originalImageUrl;
-    if (row.clippedAt)
-        c.clipDate = api_service::isoLocalText(*row.clippedAt);
+    c.anchors = std::move(row.anchors);
+    c.reverseAnchors = std::move(row.reverseAnchors);
+    c.imageUrl = std::move(row.imageUrl);
+    c.originalImageUrl = std::move(row.originalImageUrl);
+    c.clipDate = std::move(row.clippedAt);
     c.labelId = row.labelId;
-    c.memo = row.clipMemo;
+    c.memo = std::move(row.clipMemo);
     return c;
 }
 
@@ -68,16 +70,6 @@ QString myCommentLabelName() { return QStringLiteral("📝マイコメント"); 
 QString unclassifiedName() { return QStringLiteral("未分類"); }
 
 QString clipKey(qint64 topicId, int no) { return QString::number(topicId) + QLatin1Char('-') + QString::number(no); }
-
-void sortByClipDate(QList<ClipItem> &clips)
-{
-    // ISO texts of one format order like the moments they name.
-    std::stable_sort(clips.begin(), clips.end(), [](const ClipItem &a, const ClipItem &b) {
-        if (!a.clipDate || !b.clipDate)
-            return a.clipDate.has_value() && !b.clipDate.has_value();
-        return *a.clipDate > *b.clipDate;
-    });
-}
 
 QHash<qint64, int> countByLabel(const QList<ClipItem> &clips)
 {

@@ -25,7 +25,7 @@ struct ClipItem {
     QList<int> reverseAnchors;
     std::optional<QString> imageUrl;
     std::optional<QString> originalImageUrl;
-    std::optional<QString> clipDate; // local ISO text of the moment of clipping
+    std::optional<QDateTime> clipDate; // the moment of clipping (the map's "clipDate" text)
     qint64 labelId = 0;              // a null label counts as 0
     std::optional<QString> memo;
 
@@ -33,7 +33,8 @@ struct ClipItem {
     // present key of the wrong type.
     static ClipItem fromMap(const Json &map);
     // The same clip straight from the store's row, as getClippedComments maps it.
-    static ClipItem fromEntry(const ClippedCommentEntry &entry);
+    // Takes the row's texts and lists over instead of copying them.
+    static ClipItem fromEntry(ClippedCommentEntry &&entry);
     bool hasMemo() const { return memo && !memo->isEmpty(); }
     bool operator==(const ClipItem &) const = default;
 };
@@ -57,8 +58,6 @@ QString unclassifiedName();
 QString clipKey(qint64 topicId, int no);
 inline QString clipKey(const ClipItem &clip) { return clipKey(clip.topicId, clip.no); }
 
-// Newest "clipDate" first; clips without one last; ties keep their order.
-void sortByClipDate(QList<ClipItem> &clips);
 // How many clips carry each label.
 QHash<qint64, int> countByLabel(const QList<ClipItem> &clips);
 

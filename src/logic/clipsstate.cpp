@@ -59,15 +59,16 @@ std::optional<QString> ClipsState::loadClips()
     try {
         // The rows getClippedComments maps, read without building the maps:
         // a large archive opens as fast as a small one.
+        // They come newest first, clips without a time last, as the list
+        // shows them: sorting again would cost a time-zone lookup per comparison.
         QList<ClipItem> clips;
-        const QList<ClippedCommentEntry> rows = AppDatabase::shared().getClippedComments();
+        QList<ClippedCommentEntry> rows = AppDatabase::shared().getClippedComments();
         clips.reserve(rows.size());
-        for (const ClippedCommentEntry &row : rows)
-            clips.append(ClipItem::fromEntry(row));
+        for (ClippedCommentEntry &row : rows)
+            clips.append(ClipItem::fromEntry(std::move(row)));
         QList<ClipLabelItem> labels;
         for (const Json &m : api_service::getClipLabels())
             labels.append(ClipLabelItem::fromMap(m));
-        clips::sortByClipDate(clips);
         _clips = std::move(clips);
         _labels = std::move(labels);
         _recount();

@@ -1,5 +1,5 @@
 // The clips screen's pure rules: footer and markers, menu entries, label
-// names, snippets, order, reply-check candidates and the notice of one answer.
+// names, snippets, reply-check candidates and the notice of one answer.
 #include "core/errors.h"
 #include "core/json.h"
 #include "logic/clipitem.h"
@@ -21,13 +21,6 @@ ClipItem clipWith(int no, int plus, int minus, QList<int> anchors, QList<int> re
     c.minus = minus;
     c.anchors = std::move(anchors);
     c.reverseAnchors = std::move(reverse);
-    return c;
-}
-
-ClipItem dated(int no, std::optional<QString> clipDate)
-{
-    ClipItem c = clipWith(no, 0, 0, {}, {});
-    c.clipDate = std::move(clipDate);
     return c;
 }
 
@@ -132,18 +125,6 @@ private slots:
         QFETCH(int, limit);
         QFETCH(QString, expected);
         QCOMPARE(clips::cutByGraphemes(text, limit), expected);
-    }
-
-    void ordersNewestClipFirstUndatedLast()
-    {
-        QList<ClipItem> list{dated(1, std::nullopt), dated(2, QStringLiteral("2025-01-31T21:05:00.000")),
-                             dated(3, QStringLiteral("2025-02-01T08:00:00.000")), dated(4, std::nullopt),
-                             dated(5, QStringLiteral("2024-12-31T23:59:59.000"))};
-        clips::sortByClipDate(list);
-        QList<int> order;
-        for (const ClipItem &c : list)
-            order << c.no;
-        QCOMPARE(order, (QList<int>{3, 2, 5, 1, 4}));
     }
 
     void candidates_data()

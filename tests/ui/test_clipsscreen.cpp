@@ -132,11 +132,11 @@ private slots:
         bare.anchors = {1, 2};
         api_service::addClippedComment(bare);
         const QList<Json> maps = api_service::getClippedComments();
-        const QList<ClippedCommentEntry> rows = AppDatabase::shared().getClippedComments();
+        QList<ClippedCommentEntry> rows = AppDatabase::shared().getClippedComments();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(maps.size(), rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i)
-            QCOMPARE(ClipItem::fromEntry(rows[i]), ClipItem::fromMap(maps[i]));
+            QCOMPARE(ClipItem::fromEntry(std::move(rows[i])), ClipItem::fromMap(maps[i]));
     }
 
     void cardShowsTheClip()
