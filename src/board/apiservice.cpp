@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QUrl>
+#include <limits>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lumieApi, "lumie.api")
@@ -121,36 +122,36 @@ QCoro::Task<Json> searchTopics(const QString &keyword, int page)
     }
 }
 
-namespace {
-
 // The three shape checks of a comment page, in this order.
-void validateCommentPage(const Json &page)
+void _validateCommentPage(const Json &page)
 {
     const Json *comments = json::member(page, "comments");
     if (!comments || !comments->is_array())
         throw FormatError(QStringLiteral("コメントレスポンスの comments が配列ではありません。"));
+    // The total becomes a topic's comment count: past an int it would wrap.
     const Json *total = json::member(page, "total");
-    const bool negative = total && total->is_number_integer() && !total->is_number_unsigned() && total->get<qint64>() < 0;
-    if (!total || !total->is_number_integer() || negative)
+    const auto fits = [](const Json &t) {
+        return t.is_number_unsigned() ? t.get<quint64>() <= quint64(std::numeric_limits<int>::max())
+                                      : t.get<qint64>() >= 0 && t.get<qint64>() <= std::numeric_limits<int>::max();
+    };
+    if (!total || !total->is_number_integer() || !fits(*total))
         throw FormatError(QStringLiteral("コメントレスポンスの total が0以上の整数ではありません。"));
     const Json *title = json::member(page, "title");
     if (!title || !title->is_string() || json::toQString(title->get<std::string>()).trimmed().isEmpty())
         throw FormatError(QStringLiteral("コメントレスポンスの title が空または文字列ではありません。"));
 }
 
-} // namespace
-
 CommentsCompanion _commentRowFromApi(qint64 topicId, const Json &element)
 {
     json::requireObject(element, "comment");
     CommentsCompanion row;
     row.topicId = topicId;
-    row.number = int(json::reqInt(element, "no"));
+    row.number = json::reqCount(element, "no");
     row.body = json::reqString(element, "body");
     row.name = Value<QString>::fromOptional(json::optString(element, "name"));
     row.postedAt = Value<QString>::fromOptional(json::optString(element, "posted_at"));
-    row.plus = int(json::optInt(element, "plus").value_or(0));
-    row.minus = int(json::optInt(element, "minus").value_or(0));
+    row.plus = json::optCount(element, "plus").value_or(0);
+    row.minus = json::optCount(element, "minus").value_or(0);
     row.imageUrl = Value<QString>::fromOptional(json::optString(element, "image_url"));
     row.originalImageUrl = Value<QString>::fromOptional(json::optString(element, "original_image_url"));
     row.anchors = json::optIntList(element, "anchors").value_or(QList<int>());
@@ -171,7 +172,7 @@ QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit, int off
         url += QStringLiteral("?old=true");
 
     Json page = co_await _fetchMap(url);
-    validateCommentPage(page);
+    _validateCommentPage(page);
     const Json &comments = page["comments"];
     const qint64 total = page["total"].get<qint64>();
     const QString title = json::toQString(page["title"].get<std::string>());
@@ -296,7 +297,7 @@ bool updateWatchedTopicFromMeta(const Json &meta)
 {
     json::requireObject(meta, "topic metadata");
     const qint64 id = json::reqInt(meta, "id");
-    const qint64 total = json::optInt(meta, "total").value_or(0);
+    const int total = json::optCount(meta, "total").value_or(0);
     const std::optional<QString> thumb = json::optString(meta, "thumb");
     const std::optional<QString> postedAt = json::optString(meta, "posted_at");
 

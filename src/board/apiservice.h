@@ -36,6 +36,10 @@ QCoro::Task<Json> fetchPopularTopicsWithCache();
 // thumbnail when non-null) of an existing row, never creating one.
 void _upsertTopicsFromApi(const Json &topics);
 
+// The comment page's shape: "comments" an array, "total" an integer from 0
+// to INT_MAX, "title" non-blank text; FormatError with the system's message.
+void _validateCommentPage(const Json &page);
+
 // One element of a comment page as a row of topic `topicId`: "no" and "body"
 // required, no "匿名" default; raises TypeError on a wrong type.
 CommentsCompanion _commentRowFromApi(qint64 topicId, const Json &element);

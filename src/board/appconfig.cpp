@@ -69,7 +69,12 @@ QCoro::Task<QString> AppConfig::_fetchApiBaseFromGoogleDrive()
         qCDebug(lumieConfig).noquote() << QStringLiteral("❌ Google Drive 読み込みエラー詳細: ") + error.display();
         throw error;
     }
-    co_return response->text.trimmed().split(QLatin1Char('\n')).first().trimmed();
+    co_return baseFromDriveBody(response->text);
+}
+
+QString AppConfig::baseFromDriveBody(const QString &text)
+{
+    return text.trimmed().split(QLatin1Char('\n')).first().trimmed();
 }
 
 QCoro::Task<void> AppConfig::initializeApiBase()

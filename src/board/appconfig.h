@@ -24,4 +24,6 @@ public:
 
     // The Drive request for the given clock value (ms since the epoch).
     static QString driveRequestUrl(qint64 nowMs);
+    // The Drive file's rule: the body trimmed, its first line, trimmed again.
+    static QString baseFromDriveBody(const QString &text);
 };

@@ -20,6 +20,14 @@ struct Timeouts {
 };
 Timeouts &timeouts();
 
+// The largest body a request may bring; past it the request fails and
+// nothing it brought is used. Tests shrink them.
+struct Limits {
+    qint64 api = 32LL * 1024 * 1024;   // API answers and the Drive file
+    qint64 image = 20LL * 1024 * 1024; // one image
+};
+Limits &limits();
+
 // Created on first use, owned by the application object.
 QNetworkAccessManager &network();
 
@@ -41,12 +49,15 @@ struct Request {
     QByteArray body;
     std::optional<std::chrono::milliseconds> timeout; // none: wait as long as it takes
     Redirects redirects = Redirects::sameOrigin;
+    std::optional<qint64> maxBody; // none: limits().api
 };
 
 // Sends the request and waits for the whole response. Returns nullopt when the
-// time-out struck first (the request is aborted). A failure that brought no
-// HTTP status (refused, reset, unknown scheme, TLS) raises GeneralError with
-// the client's own text. Any status, 200 or not, is returned.
+// time-out struck first (the request is aborted). Raises GeneralError when
+// the transport failed, before or after the status arrived (refused, reset,
+// unknown scheme, TLS, a connection closed mid-body), when the body is shorter
+// than its Content-Length, or when it passes its size limit: a half answer is
+// never taken for a whole one. Any status, 200 or not, is returned otherwise.
 QCoro::Task<std::optional<Response>> send(Request request);
 
 // JSON without a charset is UTF-8, anything else without one is Latin-1; a

@@ -1,5 +1,6 @@
 #include "board/imageloader.h"
 
+#include "board/http.h"
 #include "core/weburl.h"
 
 #include <QBuffer>
@@ -83,20 +84,45 @@ QCoro::Task<QImage> ImageLoader::load(QString url, int width, QString referer)
 
     QPointer<ImageLoader> self(this);
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(_network->get(request));
-    co_await reply.get();
+    QNetworkReply *r = reply.get();
+    // Stopped as soon as it is known to be too large: an aborted reply is not
+    // written to the disk cache. The abort runs from a later event so that it
+    // does not resume this coroutine inside the signal.
+    const qint64 cap = http::limits().image;
+    bool tooLarge = false;
+    QObject context;
+    QObject::connect(r, &QNetworkReply::downloadProgress, &context, [r, cap, &tooLarge](qint64 received, qint64 total) {
+        if (!tooLarge && (received > cap || total > cap)) {
+            tooLarge = true;
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
+    co_await r;
     if (!self)
         co_return QImage();
+    // A failed or undecodable answer must not stay in the disk cache, where
+    // it would stand for the image until it expires.
+    const QUrl address(url);
+    const auto forget = [this, address] { _diskCache->remove(address); };
+    if (tooLarge) {
+        forget();
+        qCDebug(lumieImages) << "🖼️ image too large:" << url;
+        co_return QImage();
+    }
     if (reply->error() != QNetworkReply::NoError || !reply->isOpen()) {
+        forget();
         qCDebug(lumieImages) << "🖼️ image failed:" << url << reply->errorString();
         co_return QImage();
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && status != 200) {
+        forget();
         qCDebug(lumieImages) << "🖼️ image status" << status << url;
         co_return QImage();
     }
-    const QByteArray body = reply->read(maxBodyBytes + 1);
-    if (body.size() > maxBodyBytes) {
+    const QByteArray body = reply->read(cap + 1);
+    if (body.size() > cap) {
+        forget();
         qCDebug(lumieImages) << "🖼️ image too large:" << url;
         co_return QImage();
     }
@@ -113,6 +139,7 @@ QCoro::Task<QImage> ImageLoader::load(QString url, int width, QString referer)
     }
     QImage image = reader.read();
     if (image.isNull()) {
+        forget();
         qCDebug(lumieImages) << "🖼️ image undecodable:" << url << reader.errorString();
         co_return QImage();
     }

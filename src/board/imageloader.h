@@ -41,8 +41,9 @@ public:
     QString cacheDirectory() const;
     void clearMemory();
 
-    // Bodies larger than this are not decoded.
-    static constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
+    // Bodies larger than http::limits().image are stopped at the limit and
+    // neither decoded nor kept in the disk cache. Qt's image allocation limit
+    // stays in force for what is decoded.
 
 private:
     static QString _key(const QString &url, int width);

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <limits>
+
 namespace json {
 
 QString toQString(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -41,14 +43,39 @@ const Json *member(const Json &object, const char *key)
     return &*it;
 }
 
+qint64 intIn(const Json &value, const char *key, qint64 min, qint64 max)
+{
+    if (!value.is_number_integer())
+        throw wrongType(key, "an integer", value);
+    // Unsigned values past the signed range would wrap in get<qint64>().
+    const bool above = value.is_number_unsigned() ? value.get<quint64>() > quint64(max) : value.get<qint64>() > max;
+    const bool below = !value.is_number_unsigned() && value.get<qint64>() < min;
+    if (above || below)
+        throw FormatError(QStringLiteral("\"%1\" is out of range (%2 to %3): %4")
+                              .arg(QString::fromUtf8(key))
+                              .arg(min)
+                              .arg(max)
+                              .arg(QString::fromStdString(value.dump())));
+    return value.get<qint64>();
+}
+
 std::optional<qint64> optInt(const Json &object, const char *key)
+{
+    return optInt(object, key, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+}
+
+std::optional<qint64> optInt(const Json &object, const char *key, qint64 min, qint64 max)
 {
     const Json *v = member(object, key);
     if (!v)
         return std::nullopt;
-    if (!v->is_number_integer())
-        throw wrongType(key, "an integer", *v);
-    return v->get<qint64>();
+    return intIn(*v, key, min, max);
+}
+
+std::optional<int> optCount(const Json &object, const char *key)
+{
+    const auto v = optInt(object, key, 0, std::numeric_limits<int>::max());
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
 std::optional<QString> optString(const Json &object, const char *key)
@@ -83,7 +110,7 @@ std::optional<QList<int>> optIntList(const Json &object, const char *key)
     for (const Json &e : *v) {
         if (!e.is_number_integer())
             throw wrongType(key, "an array of integers", *v);
-        out.append(e.get<int>());
+        out.append(int(intIn(e, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     }
     return out;
 }
@@ -91,6 +118,14 @@ std::optional<QList<int>> optIntList(const Json &object, const char *key)
 qint64 reqInt(const Json &object, const char *key)
 {
     const auto v = optInt(object, key);
+    if (!v)
+        throw TypeError(QStringLiteral("\"%1\" is required").arg(QString::fromUtf8(key)));
+    return *v;
+}
+
+int reqCount(const Json &object, const char *key)
+{
+    const auto v = optCount(object, key);
     if (!v)
         throw TypeError(QStringLiteral("\"%1\" is required").arg(QString::fromUtf8(key)));
     return *v;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 
+#include <limits>
 #include <string_view>
 
 CommentUrl CommentUrl::fromJson(const Json &object)
@@ -38,10 +39,11 @@ QString textValue(const Json &v, const char *key)
 
 int intValue(const Json &v, const char *key)
 {
-    if (!v.is_number_integer())
-        throw TypeError(QStringLiteral("\"%1\" must be an integer, got %2").arg(QString::fromUtf8(key), QString::fromLatin1(v.type_name())));
-    return v.get<int>();
+    return int(json::intIn(v, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
+
+// Comment numbers and vote counts are never negative.
+int countValue(const Json &v, const char *key) { return int(json::intIn(v, key, 0, std::numeric_limits<int>::max())); }
 
 QList<int> intListValue(const Json &v, const char *key)
 {
@@ -68,7 +70,7 @@ Comment Comment::fromJson(const Json &object)
             continue;
         const std::string_view k(key);
         if (k == "no")
-            c.no = intValue(v, "no");
+            c.no = countValue(v, "no");
         else if (k == "posted_at")
             c.postedAt = textValue(v, "posted_at");
         else if (k == "body")
@@ -76,9 +78,9 @@ Comment Comment::fromJson(const Json &object)
         else if (k == "name")
             c.name = textValue(v, "name");
         else if (k == "plus")
-            c.plus = intValue(v, "plus");
+            c.plus = countValue(v, "plus");
         else if (k == "minus")
-            c.minus = intValue(v, "minus");
+            c.minus = countValue(v, "minus");
         else if (k == "image_url")
             c.imageUrl = textValue(v, "image_url");
         else if (k == "original_image_url")
@@ -135,7 +137,7 @@ Topic Topic::fromJson(const Json &object)
     t.id = json::optInt(object, "id");
     if (auto title = json::optString(object, "title"))
         t.title = *title;
-    t.comments = int(json::optInt(object, "comments").value_or(0));
+    t.comments = json::optCount(object, "comments").value_or(0);
     t.postedAt = json::optString(object, "posted_at").value_or(QString());
     t.thumb = json::optString(object, "thumb");
     return t;

@@ -6,6 +6,7 @@
 #include "storage/notifiers.h"
 
 #include <QLoggingCategory>
+#include <limits>
 
 namespace {
 
@@ -111,7 +112,7 @@ void updateWatchedTopicsComments(const Json &topics)
     for (const Json &element : topics) {
         json::requireObject(element, "topic");
         const qint64 id = json::reqInt(element, "id");
-        const int count = int(json::optInt(element, "comments").value_or(0));
+        const int count = json::optCount(element, "comments").value_or(0);
         const auto postedAt = json::optString(element, "posted_at");
         const auto thumb = json::optString(element, "thumb");
         if (const auto title = json::optString(element, "title")) {
@@ -276,14 +277,14 @@ void importClipDirectly(const Json &clip)
     // Decoded in full before anything is written.
     ClippedCommentInput in;
     in.topicId = json::reqInt(clip, "topicId");
-    in.no = int(json::reqInt(clip, "no"));
+    in.no = json::reqCount(clip, "no");
     in.topicTitle = json::optString(clip, "topicTitle").value_or(QString());
     in.body = json::optString(clip, "body").value_or(QString());
     in.postedAt = json::optString(clip, "posted_at");
     in.name = json::optString(clip, "name");
-    in.plus = int(json::optInt(clip, "plus").value_or(0));
-    in.minus = int(json::optInt(clip, "minus").value_or(0));
-    in.labelId = json::optInt(clip, "labelId").value_or(0);
+    in.plus = json::optCount(clip, "plus").value_or(0);
+    in.minus = json::optCount(clip, "minus").value_or(0);
+    in.labelId = json::optInt(clip, "labelId", 0, std::numeric_limits<qint64>::max()).value_or(0);
     in.anchors = json::optIntList(clip, "anchors").value_or(QList<int>());
     in.reverseAnchors = json::optIntList(clip, "reverse_anchors").value_or(QList<int>());
     in.imageUrl = json::optString(clip, "image_url");

@@ -73,6 +73,11 @@ private slots:
     void decodesBodiesByDeclaredCharset();
     void abandonsSlowRequests_data();
     void abandonsSlowRequests();
+    void failsAnswersCutOrTooLarge_data();
+    void failsAnswersCutOrTooLarge();
+    void capsBodiesAtTheirLimits();
+    void rejectsIntegersOutOfRange_data();
+    void rejectsIntegersOutOfRange();
 
     void rateCommentAnswers_data();
     void rateCommentAnswers();
@@ -124,6 +129,7 @@ void TestApiService::cleanup()
 {
     _board.clearFaults();
     http::timeouts() = http::Timeouts();
+    http::limits() = http::Limits();
 }
 
 void TestApiService::requestsCommentPagesByTheShortestPath_data()
@@ -380,6 +386,113 @@ void TestApiService::abandonsSlowRequests()
     QVERIFY(!AppDatabase::shared().hasCommentsForTopic(_topic));
 }
 
+void TestApiService::failsAnswersCutOrTooLarge_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("failure"); // empty: any failure of kind Exception
+    for (const char *op : {"list", "page", "meta", "thread"}) {
+        QTest::addRow("%s cut in half", op) << QString::fromLatin1(op) << QStringLiteral("half") << QString();
+        QTest::addRow("%s cut after one byte", op) << QString::fromLatin1(op) << QStringLiteral("one") << QString();
+        QTest::addRow("%s too large", op) << QString::fromLatin1(op) << QStringLiteral("large")
+                                          << QStringLiteral("Exception: 応答が大きすぎます（上限 0.0625 MB）");
+    }
+}
+
+void TestApiService::failsAnswersCutOrTooLarge()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, fault);
+    QFETCH(QString, failure);
+    const QString path = operation == QLatin1String("list")   ? QStringLiteral("/api/topics/new")
+                         : operation == QLatin1String("page") ? QStringLiteral("/api/topic/")
+                         : operation == QLatin1String("meta") ? QStringLiteral("/api/topics/meta")
+                                                              : QStringLiteral("/api/comment/");
+    if (fault == QLatin1String("large")) {
+        http::limits().api = 64 * 1024;
+        _board.answerOversize(path, http::limits().api + 1); // still valid JSON: only its size is wrong
+    }
+    else
+        _board.cutBody(path, fault == QLatin1String("one") ? 1 : 0);
+    const QString error = failureOf([&] {
+        if (operation == QLatin1String("list"))
+            wait(api_service::fetchNewTopicsWithCache());
+        else if (operation == QLatin1String("page"))
+            wait(api_service::fetchCommentsWithPagination(_topic));
+        else if (operation == QLatin1String("meta"))
+            wait(api_service::fetchTopicMeta(_topic));
+        else
+            wait(api_service::fetchCommentThread(_topic, 1));
+    });
+    // A network failure, never a JSON error about half a body.
+    QVERIFY2(error.startsWith(QStringLiteral("Exception: ")), qPrintable(error));
+    if (!failure.isEmpty())
+        QCOMPARE(error, failure);
+    QVERIFY(!AppDatabase::shared().hasCommentsForTopic(_topic));
+    QVERIFY(!AppDatabase::shared().getTopic(_topic).has_value());
+}
+
+void TestApiService::capsBodiesAtTheirLimits()
+{
+    // The shipped limit: 32 MB of a valid list fails; the same list just under it is read.
+    const QString path = QStringLiteral("/api/topics/popular");
+    _board.answerOversize(path, 32LL * 1024 * 1024 + 1);
+    QCOMPARE(failureOf([] { wait(api_service::fetchPopularTopicsWithCache()); }),
+             QStringLiteral("Exception: 応答が大きすぎます（上限 32 MB）"));
+    QVERIFY(!AppDatabase::shared().getTopic(_board.topicIds().value(0)).has_value());
+    _board.answerOversize(path, 32LL * 1024 * 1024);
+    QVERIFY(!wait(api_service::fetchPopularTopicsWithCache()).empty());
+}
+
+void TestApiService::rejectsIntegersOutOfRange_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("failure");
+    const QByteArray comment = body("'no':1,'body':'b'");
+    QTest::newRow("list count past int") << QStringLiteral("/api/topics/new")
+                                         << body("[{'id':5,'title':'t','comments':3000000000}]")
+                                         << QStringLiteral("FormatException: \"comments\" is out of range (0 to 2147483647): 3000000000");
+    QTest::newRow("negative list count") << QStringLiteral("/api/topics/new") << body("[{'id':5,'title':'t','comments':-1}]")
+                                         << QStringLiteral("FormatException: \"comments\" is out of range (0 to 2147483647): -1");
+    QTest::newRow("page total past int") << QStringLiteral("/api/topic/")
+                                         << body("{'comments':[],'total':3000000000,'title':'t'}")
+                                         << QStringLiteral("FormatException: コメントレスポンスの total が0以上の整数ではありません。");
+    QTest::newRow("page total past int64") << QStringLiteral("/api/topic/")
+                                           << body("{'comments':[],'total':18446744073709551615,'title':'t'}")
+                                           << QStringLiteral("FormatException: コメントレスポンスの total が0以上の整数ではありません。");
+    QTest::newRow("comment number wraps") << QStringLiteral("/api/topic/")
+                                          << body("{'comments':[{'no':4294967297,'body':'b'}],'total':1,'title':'t'}")
+                                          << QStringLiteral("FormatException: \"no\" is out of range (0 to 2147483647): 4294967297");
+    QTest::newRow("negative votes") << QStringLiteral("/api/topic/")
+                                    << body("{'comments':[{'no':1,'body':'b','minus':-4}],'total':1,'title':'t'}")
+                                    << QStringLiteral("FormatException: \"minus\" is out of range (0 to 2147483647): -4");
+    QTest::newRow("anchor past int") << QStringLiteral("/api/topic/")
+                                     << body("{'comments':[{'no':1,'body':'b','anchors':[2147483648]}],'total':1,'title':'t'}")
+                                     << QStringLiteral("FormatException: \"anchors\" is out of range (-2147483648 to 2147483647): 2147483648");
+}
+
+void TestApiService::rejectsIntegersOutOfRange()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, failure);
+    AppDatabase::shared().upsertTopics({topicRow(5, QStringLiteral("before"), 3)});
+    _board.answerCustom(path, answer, "application/json");
+    QCOMPARE(failureOf([&] {
+                 if (path.endsWith(QLatin1String("/new")))
+                     wait(api_service::fetchNewTopicsWithCache());
+                 else
+                     wait(api_service::fetchCommentsWithPagination(5));
+             }),
+             failure);
+    const auto row = AppDatabase::shared().getTopic(5);
+    QVERIFY(row.has_value());
+    QCOMPARE(row->title, QStringLiteral("before"));
+    QCOMPARE(row->commentCount, 3);
+    QVERIFY(!AppDatabase::shared().hasCommentsForTopic(5));
+}
+
 void TestApiService::rateCommentAnswers_data()
 {
     QTest::addColumn<int>("status");
@@ -395,6 +508,8 @@ void TestApiService::rateCommentAnswers_data()
     QTest::newRow("JSON array") << 200 << QByteArray("[false]") << QByteArray("application/json") << true;
     QTest::newRow("403") << 403 << QByteArray("{\"result\":true}") << QByteArray("application/json") << false;
     QTest::newRow("dropped") << 200 << QByteArray("drop") << QByteArray() << false;
+    // The board's own {"result":true} cut in half reads as a page, which would count.
+    QTest::newRow("cut after the status") << 200 << QByteArray("cut") << QByteArray() << false;
 }
 
 void TestApiService::rateCommentAnswers()
@@ -406,6 +521,8 @@ void TestApiService::rateCommentAnswers()
     const QString path = QStringLiteral("/topics/post_value");
     if (body == "drop")
         _board.dropConnection(path);
+    else if (body == "cut")
+        _board.cutBody(path);
     else if (body.isEmpty())
         _board.setFault(path, DemoFault{status, 0, DemoFault::Body::empty, {}, {}, -1});
     else

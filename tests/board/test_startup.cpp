@@ -262,6 +262,9 @@ void TestStartup::fallsBackWhenTheDriveFileFails_data()
     QTest::newRow("404") << QStringLiteral("404") << QStringLiteral("Exception: HTTP 404");
     QTest::newRow("500") << QStringLiteral("500") << QStringLiteral("Exception: HTTP 500");
     QTest::newRow("dropped") << QStringLiteral("drop") << QString();
+    // "http://127.0.0." would be taken for the base of the whole run.
+    QTest::newRow("cut after the scheme") << QStringLiteral("cut") << QString();
+    QTest::newRow("over-size") << QStringLiteral("large") << QStringLiteral("Exception: 応答が大きすぎます（上限 32 MB）");
     QTest::newRow("nobody listening") << QStringLiteral("down") << QString();
 }
 
@@ -271,6 +274,10 @@ void TestStartup::fallsBackWhenTheDriveFileFails()
     QFETCH(QString, error);
     if (fault == QLatin1String("drop"))
         _board.dropConnection(QStringLiteral("/uc"));
+    else if (fault == QLatin1String("cut"))
+        _board.cutBody(QStringLiteral("/uc"), 15);
+    else if (fault == QLatin1String("large"))
+        _board.answerOversize(QStringLiteral("/uc"), 32LL * 1024 * 1024 + 1); // the base, then blanks
     else if (fault == QLatin1String("down"))
         configureBoard(QStringLiteral("http://127.0.0.1:%1/uc").arg(closedPort()));
     else

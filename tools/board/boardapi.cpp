@@ -168,6 +168,8 @@ DemoBoard::Answer DemoBoard::_applyBodyFault(const DemoFault &fault, Answer answ
     case DemoFault::Body::custom:
         return {fault.status, fault.customContentType, fault.customBody};
     case DemoFault::Body::drop:
+    case DemoFault::Body::cut:
+    case DemoFault::Body::oversize:
         break;
     }
     return answer;

@@ -225,8 +225,8 @@ DemoBoard::Answer DemoBoard::_routeWeb(const QString &path, const DemoRequest &r
 }
 
 // Manual testing over HTTP: POST /_control/fault {"path", "status", "delay_ms",
-// "body": "normal|malformed|wrong_type|empty|custom|drop", "content_type",
-// "custom_body", "times"}, POST /_control/clear, POST /_control/grow {"topic", "n"}.
+// "body": "normal|malformed|wrong_type|empty|custom|drop|cut|oversize", "content_type",
+// "custom_body", "times", "body_bytes"}, POST /_control/clear, POST /_control/grow {"topic", "n"}.
 DemoBoard::Answer DemoBoard::_control(const QString &what, const DemoRequest &request)
 {
     Json body = Json::object();
@@ -253,15 +253,18 @@ DemoBoard::Answer DemoBoard::_control(const QString &what, const DemoRequest &re
                 {QStringLiteral("empty"), DemoFault::Body::empty},
                 {QStringLiteral("custom"), DemoFault::Body::custom},
                 {QStringLiteral("drop"), DemoFault::Body::drop},
+                {QStringLiteral("cut"), DemoFault::Body::cut},
+                {QStringLiteral("oversize"), DemoFault::Body::oversize},
             };
             DemoFault f;
             const QString kind = json::optString(body, "body").value_or(QStringLiteral("normal"));
             if (!kinds.contains(kind))
                 return Answer::badRequest("unknown body kind");
             f.body = kinds.value(kind);
-            f.status = int(json::optInt(body, "status").value_or(200));
-            f.delayMs = int(json::optInt(body, "delay_ms").value_or(0));
-            f.times = int(json::optInt(body, "times").value_or(-1));
+            f.status = int(json::optInt(body, "status", 100, 599).value_or(200));
+            f.delayMs = int(json::optInt(body, "delay_ms", 0, 3600000).value_or(0));
+            f.times = int(json::optInt(body, "times", -1, 1000000).value_or(-1));
+            f.bodyBytes = json::optInt(body, "body_bytes", 0, 1LL << 30).value_or(0);
             f.customBody = json::optString(body, "custom_body").value_or(QString()).toUtf8();
             f.customContentType = json::optString(body, "content_type").value_or(QString()).toUtf8();
             setFault(json::reqString(body, "path"), f);

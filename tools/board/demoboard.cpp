@@ -58,6 +58,26 @@ QByteArray methodName(QHttpServerRequest::Method m)
     }
 }
 
+// Cut and over-size answers are written by hand: the responder always sends
+// a Content-Length that matches what it sends.
+void writeRaw(QTcpSocket *socket, int status, const QByteArray &contentType, QByteArray body, const DemoFault &fault)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Fault") + "\r\n";
+    if (!contentType.isEmpty())
+        head += "Content-Type: " + contentType + "\r\n";
+    if (fault.body == DemoFault::Body::cut) {
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        const qint64 sent = fault.bodyBytes > 0 ? qMin(fault.bodyBytes, qint64(body.size()) - 1) : body.size() / 2;
+        body.truncate(qMax<qint64>(0, sent));
+    } else if (body.size() < fault.bodyBytes) {
+        // Trailing blanks keep a JSON answer valid: only its size is wrong.
+        body.append(QByteArray(fault.bodyBytes - body.size(), ' '));
+    }
+    head += "Connection: close\r\n\r\n";
+    socket->write(head + body);
+    socket->disconnectFromHost();
+}
+
 QString pathOnly(const QString &pathWithQuery)
 {
     const qsizetype q = pathWithQuery.indexOf(QLatin1Char('?'));
@@ -183,6 +203,22 @@ void DemoBoard::dropConnection(const QString &pathPrefix)
 {
     DemoFault f;
     f.body = DemoFault::Body::drop;
+    setFault(pathPrefix, f);
+}
+
+void DemoBoard::cutBody(const QString &pathPrefix, qint64 bytesSent)
+{
+    DemoFault f;
+    f.body = DemoFault::Body::cut;
+    f.bodyBytes = bytesSent;
+    setFault(pathPrefix, f);
+}
+
+void DemoBoard::answerOversize(const QString &pathPrefix, qint64 bytes)
+{
+    DemoFault f;
+    f.body = DemoFault::Body::oversize;
+    f.bodyBytes = bytes;
     setFault(pathPrefix, f);
 }
 
@@ -328,6 +364,14 @@ void DemoBoard::_handle(const QHttpServerRequest &request, QTcpSocket *socket)
     }
 
     Answer answer = _route(r);
+    if (faulted && (fault.body == DemoFault::Body::cut || fault.body == DemoFault::Body::oversize)) {
+        auto write = [guard, answer, fault] {
+            if (guard)
+                writeRaw(guard, fault.status == 200 ? answer.status : fault.status, answer.contentType, answer.body, fault);
+        };
+        QTimer::singleShot(fault.delayMs, this, write);
+        return;
+    }
     if (faulted)
         answer = _applyBodyFault(fault, std::move(answer));
 

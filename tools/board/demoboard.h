@@ -40,6 +40,8 @@ struct DemoFault {
         empty,     // no body at all
         custom,    // customBody with customContentType
         drop,      // close the connection without answering
+        cut,       // the endpoint's answer with its full Content-Length, closed after bodyBytes (0: half)
+        oversize,  // the endpoint's answer padded with blanks to bodyBytes, no Content-Length
     };
     int status = 200;
     int delayMs = 0; // wait this long before answering (or dropping)
@@ -47,6 +49,7 @@ struct DemoFault {
     QByteArray customBody;
     QByteArray customContentType;
     int times = -1; // how many requests it applies to; -1 = until cleared
+    qint64 bodyBytes = 0; // cut and oversize: see Body
 };
 
 class DemoBoard : public QObject {
@@ -84,6 +87,8 @@ public:
     void answerCustom(const QString &pathPrefix, const QByteArray &body,
                       const QByteArray &contentType, int status = 200);
     void dropConnection(const QString &pathPrefix);
+    void cutBody(const QString &pathPrefix, qint64 bytesSent = 0);
+    void answerOversize(const QString &pathPrefix, qint64 bytes);
     void clearFault(const QString &pathPrefix);
     void clearFaults();
 
