@@ -2,7 +2,8 @@
 // block of services, then the interface root.
 #include "appcontext.h"
 #include "board/startup.h"
-#include "screenshothook.h"
+#include "singleinstance.h"
+#include "startupwait.h"
 #include "ui/kit/fonts.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
@@ -13,7 +14,28 @@
 #include <QCoroTask>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QTranslator>
+
+#ifdef LUMIE_SCREENSHOT_HOOK
+#include "screenshothook.h"
+#endif
+
+Q_LOGGING_CATEGORY(lumieMain, "lumie.app")
+
+namespace {
+
+// Brings the window to the front for a later start on the same profile.
+void raise(QWidget &window)
+{
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -26,24 +48,40 @@ int main(int argc, char *argv[])
     if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
+
+    // One process per profile: a second start brings the first to the front
+    // and ends before it opens the database, the preferences or the drafts.
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const SingleInstance::Claim claim = instance.claim();
+    if (claim == SingleInstance::Claim::raised || claim == SingleInstance::Claim::busy)
+        return 0;
+
     Fonts::applyToApplication();
     AppContext context;
 
     // 2. The window: saved size and place, shown before the services start.
     DesktopWindow window;
     window.init();
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] { raise(window); });
 
     // 3. The guarded block: API base, file cache, database, display settings.
-    QCoro::waitFor(startup::initializeServices());
+    // Closing the window meanwhile ends the program instead of leaving it
+    // running without one.
+    if (!startupwait::runUnlessClosed(&window, startup::initializeServices())) {
+        qCDebug(lumieMain).noquote() << QStringLiteral("🚪 [main] 起動中にウィンドウが閉じられました: 終了します");
+        return 0;
+    }
 
     // 4. The interface root.
     auto *shell = new MacShell(buildAppTabs());
     reading::installOpeners(shell);
     window.installRoot(shell);
 
+#ifdef LUMIE_SCREENSHOT_HOOK
     const QString screenshot = screenshothook::requestedPath();
     if (!screenshot.isEmpty())
         screenshothook::arm(&window, shell->sectionScreen(QStringLiteral("tab_new")), screenshot);
+#endif
 
     return app.exec();
 }

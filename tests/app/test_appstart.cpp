@@ -1,0 +1,137 @@
+// The start-up guards: one lumie per profile (lock file and local socket,
+// stale locks taken over) and closing the window while start-up still waits.
+#include "singleinstance.h"
+#include "startupwait.h"
+
+#include <QCoroTimer>
+#include <QLockFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <chrono>
+#include <future>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A later start, as another process runs it: its blocking waits must not
+// stall the running instance's event loop, which is this thread's.
+std::future<SingleInstance::Claim> startAnother(const QString &directory)
+{
+    return std::async(std::launch::async, [directory] {
+        SingleInstance other(directory);
+        return other.claim();
+    });
+}
+
+bool ready(const std::future<SingleInstance::Claim> &f) { return f.wait_for(0s) == std::future_status::ready; }
+
+// A process id that ran and is gone.
+qint64 deadPid()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForFinished(10000);
+    return p.processId() ? p.processId() : 999999;
+}
+
+} // namespace
+
+class TestAppStart : public QObject {
+    Q_OBJECT
+
+private slots:
+    void secondStartRaisesTheFirstAndEnds();
+    void profilesAreIndependent();
+    void takesOverALockOfADeadProcess();
+    void closingTheWindowEndsTheWait_data();
+    void closingTheWindowEndsTheWait();
+
+private:
+    QTemporaryDir _dir;
+};
+
+void TestAppStart::secondStartRaisesTheFirstAndEnds()
+{
+    const QString profile = _dir.filePath(QStringLiteral("profile"));
+    SingleInstance first(profile);
+    QCOMPARE(first.claim(), SingleInstance::Claim::primary);
+    QVERIFY(QFile::exists(first.lockPath()));
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+
+    auto second = startAnother(profile);
+    QTRY_VERIFY_WITH_TIMEOUT(ready(second), 10000);
+    QCOMPARE(second.get(), SingleInstance::Claim::raised);
+    QCOMPARE(raised.size(), 1);
+
+    // Still held: a third start is turned away the same way.
+    auto third = startAnother(profile);
+    QTRY_VERIFY_WITH_TIMEOUT(ready(third), 10000);
+    QCOMPARE(third.get(), SingleInstance::Claim::raised);
+    QCOMPARE(raised.size(), 2);
+}
+
+void TestAppStart::profilesAreIndependent()
+{
+    SingleInstance a(_dir.filePath(QStringLiteral("a")));
+    SingleInstance b(_dir.filePath(QStringLiteral("b")));
+    QVERIFY(a.serverName() != b.serverName());
+    QCOMPARE(a.claim(), SingleInstance::Claim::primary);
+    QCOMPARE(b.claim(), SingleInstance::Claim::primary);
+}
+
+void TestAppStart::takesOverALockOfADeadProcess()
+{
+    const QString profile = _dir.filePath(QStringLiteral("killed"));
+    QDir().mkpath(profile);
+    {
+        // What a killed run leaves: its lock file naming a process that is gone.
+        SingleInstance probe(profile);
+        QSaveFile lock(probe.lockPath());
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(deadPid()) + "\n" + QCoreApplication::applicationName().toUtf8() + "\n"
+                   + QSysInfo::machineHostName().toUtf8() + "\n");
+        QVERIFY(lock.commit());
+    }
+    SingleInstance next(profile);
+    QCOMPARE(next.claim(), SingleInstance::Claim::primary);
+
+    // A lock held a long time is not stale by age.
+    QFile held(next.lockPath());
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QVERIFY(held.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    auto later = startAnother(profile);
+    QTRY_VERIFY_WITH_TIMEOUT(ready(later), 10000);
+    QCOMPARE(later.get(), SingleInstance::Claim::raised);
+}
+
+void TestAppStart::closingTheWindowEndsTheWait_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("closed while waiting") << true << false;
+    QTest::newRow("left open") << false << true;
+}
+
+void TestAppStart::closingTheWindowEndsTheWait()
+{
+    QFETCH(bool, close);
+    QFETCH(bool, finished);
+    QWidget window;
+    window.show();
+    // Start-up offline: the Drive file never comes in the time this test runs.
+    auto slowStart = [](std::chrono::milliseconds wait) -> QCoro::Task<void> { co_await QCoro::sleepFor(wait); };
+    if (close)
+        QTimer::singleShot(50, &window, &QWidget::close);
+    const bool done = startupwait::runUnlessClosed(&window, slowStart(close ? 60s : 100ms));
+    QCOMPARE(done, finished);
+}
+
+QTEST_MAIN(TestAppStart)
+#include "test_appstart.moc"
