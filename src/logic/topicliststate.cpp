@@ -96,14 +96,21 @@ QCoro::Task<> TopicListState::fetchFromServer()
                 _setTopics(cached);
             _isLoading = false;
             emit changed();
-            co_await _tileController.refreshAll();
-            if (self && _notice)
-                co_await _notice(failureNotice());
         } catch (...) {
             if (self)
                 _setFetching(false);
             throw;
         }
+        // The tiles re-read the store, which can fail as the fetch did (a
+        // database another process holds locked answers after 5 s with an
+        // error): the failure is still told, never swallowed with it.
+        try {
+            co_await _tileController.refreshAll();
+        } catch (const std::exception &e) {
+            qCDebug(lumieTopicList) << "⚠️ [fetchFromServer] tiles not refreshed" << key << e.what();
+        }
+        if (self && _notice)
+            co_await _notice(failureNotice());
     }
     if (self)
         _setFetching(false);

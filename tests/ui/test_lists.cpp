@@ -25,6 +25,9 @@
 #include "demoenv.h"
 
 #include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -185,9 +188,11 @@ void TestLists::fetchesAndCachesWhenNothingCached()
     QVERIFY(s->showsLoadingSpinner());
     QCOMPARE(bool(s->scrollToTopButton()), scrollTop);
     if (scrollTop)
-        QVERIFY(s->scrollToTopButton()->isVisible()); // also while the list is empty
+        QVERIFY(!s->scrollToTopButton()->isVisible()); // the first load's spinner stands alone
     QTRY_VERIFY(settled(s));
     QVERIFY(!s->showsLoadingSpinner());
+    if (scrollTop)
+        QVERIFY(s->scrollToTopButton()->isVisible());
     const auto sent = _board.requests(QStringLiteral("/api/"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].path, path);
@@ -203,10 +208,13 @@ void TestLists::serverDownFallsBackToCache_data()
     QTest::addColumn<QByteArray>("cache");
     QTest::addColumn<bool>("listFirst");  // a fetched list is on screen before the failure
     QTest::addColumn<QList<qint64>>("shown");
-    QTest::newRow("empty cache") << QByteArray() << false << QList<qint64>();
+    QTest::addColumn<bool>("storeLocked"); // another program holds the database meanwhile
+    QTest::newRow("empty cache") << QByteArray() << false << QList<qint64>() << false;
     QTest::newRow("cached list") << QByteArray("[{'id':5,'title':'古い一覧'},{'id':6,'title':'古い二つ目'}]") << false
-                                 << QList<qint64>{5, 6};
-    QTest::newRow("list on screen stays") << QByteArray() << true << QList<qint64>();
+                                 << QList<qint64>{5, 6} << false;
+    QTest::newRow("list on screen stays") << QByteArray() << true << QList<qint64>() << false;
+    // The tiles cannot re-read the store (busy for 5 s, then an error): the failure is still told.
+    QTest::newRow("store locked") << QByteArray() << true << QList<qint64>() << true;
 }
 
 void TestLists::serverDownFallsBackToCache()
@@ -214,7 +222,9 @@ void TestLists::serverDownFallsBackToCache()
     QFETCH(QByteArray, cache);
     QFETCH(bool, listFirst);
     QFETCH(QList<qint64>, shown);
+    QFETCH(bool, storeLocked);
     QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+    const QString locker = QStringLiteral("another program");
 
     std::unique_ptr<ListWindow> w;
     if (listFirst) {
@@ -225,7 +235,20 @@ void TestLists::serverDownFallsBackToCache()
         // An older list in the cache must not replace the one on screen.
         cacheList(QStringLiteral("topics_new"), "[{'id':99,'title':'もっと古い'}]");
         _board.failWithStatus(QStringLiteral("/api/topics"), 500);
+        if (storeLocked) {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), locker);
+            other.setDatabaseName(_dir.filePath(QStringLiteral("db%1.sqlite").arg(_round)));
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            for (const char *sql : {"PRAGMA locking_mode = EXCLUSIVE", "BEGIN EXCLUSIVE", "CREATE TABLE held (x)"})
+                QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
+        }
         testing_support::waitFor(w->screen->reload());
+        if (storeLocked) {
+            QSqlDatabase::database(locker).rollback();
+            QSqlDatabase::database(locker).close();
+            QSqlDatabase::removeDatabase(locker);
+        }
     } else {
         if (!cache.isEmpty())
             cacheList(QStringLiteral("topics_new"), cache.constData());
