@@ -335,11 +335,11 @@ void TestKit::toastSitsAboveOpenPagesAndLeavesClicksAround()
     ToastView *view = toast.currentToast();
     QVERIFY(view);
 
-    // Centred, 80 points above the bottom, inside the 24-point side margins.
+    // A bar across the window 24 points from each side, 80 points above the bottom.
     const QRect box = view->geometry();
     QCOMPARE(box.bottom() + 1, 400 - 80);
-    QVERIFY(qAbs(box.center().x() - 300) <= 1);
-    QVERIFY(box.left() >= 24 && box.right() < 600 - 24);
+    QCOMPARE(box.left(), 24);
+    QCOMPARE(box.right(), 600 - 24 - 1);
 
     auto *pageButton = new QPushButton(QStringLiteral("under"));
     int pressed = 0;

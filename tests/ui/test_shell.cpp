@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <map>
@@ -430,6 +431,58 @@ private slots:
         QCOMPARE(chips[0]->width(), 80);
         QCOMPARE(chips[1]->width(), 200);
         QCOMPARE(s.shell->tabBar()->height(), 36);
+    }
+
+    void aNewTabsChipIsScrolledIntoView()
+    {
+        Shell s;
+        QVERIFY(s.ready());
+        // Eight long titles need far more than the topic area's width.
+        for (qint64 id = 1; id <= 8; ++id)
+            s.shell->openInNew(id, QString(40, QChar(0x3042 + int(id))), 1, QString());
+        TopicTabBar *bar = s.shell->tabBar();
+        const auto inView = [bar](int i) {
+            TabChip *chip = bar->chips().value(i);
+            if (!chip)
+                return false;
+            const QRect r(chip->mapTo(bar->viewport(), QPoint(0, 0)), chip->size());
+            return bar->viewport()->rect().contains(r);
+        };
+        QTRY_VERIFY(inView(7));
+        QVERIFY(!inView(0));
+        s.shell->tabsController().setActive(0);
+        QTRY_VERIFY(inView(0));
+    }
+
+    void menuBarShowsViewAtEveryCaptionHeight_data()
+    {
+        QTest::addColumn<int>("caption");
+        QTest::newRow("not measured") << 0;
+        QTest::newRow("a tall title bar") << 40;
+    }
+
+    void menuBarShowsViewAtEveryCaptionHeight()
+    {
+        QFETCH(int, caption);
+        auto *shell = new MacShell(fakeTabs());
+        shell->setTitleBarProbe([caption](QWidget *) { return caption; });
+        DesktopWindow window;
+        window.installRoot(shell);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        auto *menuBar = shell->findChild<QMenuBar *>();
+        QVERIFY(menuBar && menuBar->isVisible());
+        const QList<QAction *> menus = menuBar->actions();
+        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus[0]->text(), QStringLiteral("View"));
+        // "View" stands in the bar itself, not behind the overflow arrow.
+        const QRect item = menuBar->actionGeometry(menus[0]);
+        QVERIFY2(item.width() > 0 && menuBar->rect().contains(item), qPrintable(QStringLiteral("%1 in %2 wide").arg(item.width()).arg(menuBar->width())));
+        for (QToolButton *b : menuBar->findChildren<QToolButton *>())
+            QVERIFY(!b->isVisible());
+        captionHeightNotifier().setValue(28);
     }
 
     void dividerKeepsThePaneBetween200And600()

@@ -24,14 +24,12 @@ QRect ToastView::_textRect(int maxTextWidth) const
 
 void ToastView::placeIn(const QSize &hostSize)
 {
-    const int maxText = hostSize.width() - 2 * sideMargin - 2 * paddingX;
-    const QRect text = _textRect(maxText);
-    // A notice that wraps takes the whole width between the margins.
-    const bool wraps = text.height() > QFontMetrics(font()).height() * 3 / 2;
-    const int full = hostSize.width() - 2 * sideMargin;
-    const int w = wraps ? full : qMin(text.width() + 2 * paddingX, full);
+    // A bar across the window, 24 points from each side, as tall as its
+    // (possibly wrapped) text needs.
+    const int w = qMax(1, hostSize.width() - 2 * sideMargin);
+    const QRect text = _textRect(w - 2 * paddingX);
     const int h = text.height() + 2 * paddingY;
-    setGeometry((hostSize.width() - w) / 2, hostSize.height() - bottomMargin - h, w, h);
+    setGeometry(sideMargin, hostSize.height() - bottomMargin - h, w, h);
 }
 
 void ToastView::paintEvent(QPaintEvent *)

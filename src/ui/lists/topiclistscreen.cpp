@@ -192,6 +192,7 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
 
     if (_state->isNewList()) {
         _scrollTopButton = new ScrollTopButton(contentHost);
+        _scrollTopButton->setVisible(!_state->isLoading());
         connect(_scrollTopButton, &QToolButton::clicked, this, &TopicListScreen::scrollToTop);
         contentHost->installEventFilter(this);
         _scrollTopButton->raise();
@@ -287,8 +288,11 @@ void TopicListScreen::_rebuildTiles()
     }
     _tilesById = keep;
     _tileOrder = order;
-    if (_scrollTopButton)
+    if (_scrollTopButton) {
+        // Over the list only: the first load's spinner stands alone.
+        _scrollTopButton->setVisible(!_state->isLoading());
         _scrollTopButton->raise();
+    }
     emit listChanged();
 }
 

@@ -167,8 +167,9 @@ void MacShell::_buildMenu()
     stripLayout->setContentsMargins(4, 0, 4, 0);
     _menuBar = new QMenuBar(_captionStrip);
     _menuBar->setFont(Fonts::ui(13));
-    stripLayout->addWidget(_menuBar, 0, Qt::AlignVCenter);
-    stripLayout->addStretch(1);
+    // The whole strip: a bar sized by its hint keeps the hint it had when the
+    // strip was still narrow, and folds "View" behind its overflow arrow.
+    stripLayout->addWidget(_menuBar, 1);
 
     QMenu *view = _menuBar->addMenu(QStringLiteral("View"));
     _reloadAction = view->addAction(QStringLiteral("Reload"));

@@ -103,6 +103,15 @@ TopicTabBar::TopicTabBar(QWidget *parent) : QScrollArea(parent), _row(new TabRow
     _row->setAutoFillBackground(false);
     setWidget(_row);
     viewport()->setAutoFillBackground(false);
+    // The row takes its new width only after its layout has run; the range
+    // changes then, and the active chip can be brought into view.
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &TopicTabBar::_revealActive);
+}
+
+void TopicTabBar::_revealActive()
+{
+    if (_active)
+        ensureWidgetVisible(_active, 0, 0);
 }
 
 void TopicTabBar::setTabs(const QList<TopicTab> &tabs, int activeIndex)
@@ -128,8 +137,8 @@ void TopicTabBar::setTabs(const QList<TopicTab> &tabs, int activeIndex)
         layout->insertWidget(i, chip);
         _chips.append(chip);
     }
-    if (activeIndex >= 0 && activeIndex < _chips.size())
-        ensureWidgetVisible(_chips[activeIndex], 0, 0);
+    _active = activeIndex >= 0 && activeIndex < _chips.size() ? _chips[activeIndex] : nullptr;
+    _revealActive();
 }
 
 void TopicTabBar::wheelEvent(QWheelEvent *event)

@@ -4,6 +4,7 @@
 #include "logic/tabscontroller.h"
 
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -70,7 +71,11 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // Scrolls the active chip into view once the row has its new width.
+    void _revealActive();
+
     QWidget *_row;
+    QPointer<TabChip> _active;
     QList<TabChip *> _chips;
     std::function<void(int)> _onSelect;
     std::function<void(int)> _onClose;
