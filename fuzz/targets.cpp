@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/postedat.h"
+#include "core/weburl.h"
 #include "core/records.h"
 #include "logic/linkspans.h"
 #include "storage/cacheservice.h"
@@ -127,9 +128,9 @@ int driveFile(const uint8_t *data, size_t size)
     const QString text = http::decodeBody(body, contentType);
     const QString base = AppConfig::baseFromDriveBody(text);
     require(!base.contains(QLatin1Char('\n')) && base == base.trimmed());
-    if (AppConfig::isUsableBase(base)) {
-        const QUrl url(base);
-        require(!url.host().isEmpty());
+    if (isWebUrl(base)) {
+        const QUrl url = webUrl(base);
+        require(url.isValid() && !url.host().isEmpty());
     }
     return 0;
 }
