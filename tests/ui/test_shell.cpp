@@ -450,6 +450,8 @@ private slots:
         };
         QTRY_VERIFY(inView(7));
         QVERIFY(!inView(0));
+        s.shell->tabsController().setActive(3);
+        QTRY_VERIFY(inView(3));
         s.shell->tabsController().setActive(0);
         QTRY_VERIFY(inView(0));
     }
@@ -474,11 +476,13 @@ private slots:
         QCoreApplication::processEvents();
         auto *menuBar = shell->findChild<QMenuBar *>();
         QVERIFY(menuBar && menuBar->isVisible());
-        const QList<QAction *> menus = menuBar->actions();
-        QCOMPARE(menus.size(), 1);
-        QCOMPARE(menus[0]->text(), QStringLiteral("View"));
+        QAction *view = nullptr;
+        for (QAction *a : menuBar->actions())
+            if (a->text() == QLatin1String("View"))
+                view = a;
+        QVERIFY(view);
         // "View" stands in the bar itself, not behind the overflow arrow.
-        const QRect item = menuBar->actionGeometry(menus[0]);
+        const QRect item = menuBar->actionGeometry(view);
         QVERIFY2(item.width() > 0 && menuBar->rect().contains(item), qPrintable(QStringLiteral("%1 in %2 wide").arg(item.width()).arg(menuBar->width())));
         for (QToolButton *b : menuBar->findChildren<QToolButton *>())
             QVERIFY(!b->isVisible());

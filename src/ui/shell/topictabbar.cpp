@@ -138,6 +138,9 @@ void TopicTabBar::setTabs(const QList<TopicTab> &tabs, int activeIndex)
         _chips.append(chip);
     }
     _active = activeIndex >= 0 && activeIndex < _chips.size() ? _chips[activeIndex] : nullptr;
+    // Places the new chips in the row as it stands; a row that must grow
+    // first reports its new range, and the chip is revealed again then.
+    _row->layout()->activate();
     _revealActive();
 }
 
