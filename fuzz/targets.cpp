@@ -111,7 +111,7 @@ int linkSpans(const uint8_t *data, size_t size)
         require(s.start == joined.size() && !s.text.isEmpty());
         joined += s.text;
         if (s.isLink) {
-            const QUrl url = openableWebUrl(s.text);
+            const QUrl url = webUrl(s.text);
             require(!url.isValid() || url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
         }
     }
