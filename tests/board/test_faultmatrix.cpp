@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QNetworkDiskCache>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -96,6 +97,8 @@ qint64 rows(const QString &file, const char *table)
         QSqlQuery q(db);
         if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))) && q.next())
             n = q.value(0).toLongLong();
+        else if (q.lastError().text().contains(QLatin1String("no such table")))
+            n = 0; // a request that never opened the database stored nothing
     }
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("count"));

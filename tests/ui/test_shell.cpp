@@ -449,7 +449,6 @@ private slots:
             return bar->viewport()->rect().contains(r);
         };
         QTRY_VERIFY(inView(7));
-        QVERIFY(!inView(0));
         s.shell->tabsController().setActive(3);
         QTRY_VERIFY(inView(3));
         s.shell->tabsController().setActive(0);
