@@ -112,6 +112,11 @@ QCoro::Task<Json> fetchPopularTopicsWithCache()
 QCoro::Task<Json> searchTopics(const QString &keyword, int page)
 {
     try {
+        // As a path segment "." and ".." are steps that the network layer
+        // collapses (it decodes "%2E" first), so the request would reach
+        // another address: such a keyword is refused instead of sent.
+        if (keyword == QLatin1String(".") || keyword == QLatin1String(".."))
+            throw GeneralError(QStringLiteral("キーワード「") + keyword + QStringLiteral("」は検索できません"));
         QString url = apiBase() + QStringLiteral("/search/") + encodeUriComponent(keyword);
         if (page > 1)
             url += QLatin1Char('/') + QString::number(page);

@@ -6,3 +6,11 @@ list(APPEND LOGIC_SOURCES
   topictilestate.h topictilestate.cpp
   topicliststate.h topicliststate.cpp
 )
+# History and search: the watched topics with their new-comment check, the
+# history panel, the board search with its pages.
+list(APPEND LOGIC_SOURCES
+  watchedtopics.h watchedtopics.cpp
+  favoritesstate.h favoritesstate.cpp
+  historypanelstate.h historypanelstate.cpp
+  searchstate.h searchstate.cpp
+)
