@@ -1,2 +1,4 @@
 # The topic list screen and its tiles against the in-process demo board.
 lumie_add_test(test_lists SOURCES test_lists.cpp LIBS lumie_ui lumie_demoboard)
+# 履歴, 検索 and the history panel against the in-process demo board.
+lumie_add_test(test_historyscreens SOURCES test_historyscreens.cpp test_kit_helpers.h LIBS lumie_ui lumie_demoboard)

@@ -4,6 +4,8 @@
 #include "ui/kit/fonts.h"
 #include "storage/settingsservice.h"
 #include "ui/clips/clipsscreen.h"
+#include "ui/lists/favoritesscreen.h"
+#include "ui/lists/searchscreen.h"
 #include "ui/lists/topiclistscreen.h"
 #include "ui/settings/settingsscreen.h"
 
@@ -73,6 +75,28 @@ TabSpec settings()
     spec.ownNavigation = true;
     return spec;
 }
+TabSpec favorites()
+{
+    TabSpec spec;
+    spec.id = QStringLiteral("tab_favorites");
+    spec.label = QStringLiteral("履歴");
+    spec.builder = [](const OpenTopic &open) { return new FavoritesScreen(open, open); };
+    // The list only; the new-comment check runs from the screen's own button.
+    spec.reload = [](QWidget *screen) {
+        if (auto *history = qobject_cast<FavoritesScreen *>(screen))
+            history->reload();
+    };
+    return spec;
+}
+TabSpec search()
+{
+    TabSpec spec;
+    spec.id = QStringLiteral("tab_search");
+    spec.label = QStringLiteral("検索");
+    spec.builder = [](const OpenTopic &open) { return new SearchScreen(open, open); };
+    spec.ownNavigation = true;
+    return spec;
+}
 } // namespace
 
 QList<TabSpec> buildAppTabs()
@@ -80,9 +104,9 @@ QList<TabSpec> buildAppTabs()
     return {
         topicList("tab_new", QStringLiteral("新着"), QStringLiteral("new")),
         topicList("tab_popular", QStringLiteral("人気"), QStringLiteral("popular")),
-        placeholder("tab_favorites", QStringLiteral("履歴")),
+        favorites(),
         clipsSection(),
-        placeholder("tab_search", QStringLiteral("検索"), true),
+        search(),
         settings(),
     };
 }

@@ -5,6 +5,7 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/kitstyle.h"
 #include "ui/kit/navigationstack.h"
+#include "ui/lists/historypanel.h"
 #include "ui/shell/sectionbar.h"
 #include "ui/shell/topictabbar.h"
 
@@ -108,9 +109,11 @@ MacShell::MacShell(const QList<TabSpec> &tabs, QWidget *parent)
     topicColumn->setSpacing(0);
     _historySlot = new QWidget(topicPane);
     _historySlot->setObjectName(QStringLiteral("historyPanelSlot"));
+    _historySlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *historyLayout = new QVBoxLayout(_historySlot);
     historyLayout->setContentsMargins(0, 0, 0, 0);
-    _historySlot->hide(); // until the history panel moves in
+    _historyPanel = new HistoryPanel(open, open, _historySlot);
+    historyLayout->addWidget(_historyPanel);
     topicColumn->addWidget(_historySlot);
     _tabBar = new TopicTabBar(topicPane);
     _tabBar->setOnSelect([this](int i) { _tabsController.setActive(i); });

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class HistoryPanel;
 class NavigationStack;
 class PaneDivider;
 class QAction;
@@ -74,8 +75,9 @@ public:
     PaneDivider *divider() const { return _divider; }
     TopicTabBar *tabBar() const { return _tabBar; }
     TopicArea *topicArea() const { return _topicArea; }
-    // Where the history panel goes.
+    // The history panel's place above the tab bar, and the panel in it.
     QWidget *historyPanelSlot() const { return _historySlot; }
+    HistoryPanel *historyPanel() const { return _historyPanel; }
     QMenuBar *menuBar() const { return _menuBar; }
     QList<QAction *> viewActions() const;
 
@@ -117,6 +119,7 @@ private:
     QStackedWidget *_sectionStack = nullptr;
     PaneDivider *_divider = nullptr;
     QWidget *_historySlot = nullptr;
+    HistoryPanel *_historyPanel = nullptr;
     TopicTabBar *_tabBar = nullptr;
     TopicArea *_topicArea = nullptr;
 };

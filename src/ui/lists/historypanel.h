@@ -1,0 +1,50 @@
+#pragma once
+// Recently read topics above the tab bar, newest first, whatever section is
+// selected: thumbnails and a remove button on every row. Collapses to a
+// 28-point bar "最近見たトピック"; its lower edge drags between 80 and 500
+// points. Both are kept across runs. Takes no space while loading or empty.
+#include "logic/topictileactions.h"
+#include "storage/notifiers.h"
+
+#include <QWidget>
+
+class HistoryPanelState;
+class QScrollArea;
+class QToolButton;
+class TopicTile;
+class TopicTileColumn;
+
+class HistoryPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int collapsedHeight = 28;
+    static constexpr int handleHeight = 6;
+
+    explicit HistoryPanel(TopicOpenAction onTopicTap = {}, TopicOpenAction onTopicNewTabTap = {},
+                          QWidget *parent = nullptr);
+    ~HistoryPanel() override;
+
+    HistoryPanelState &state() const { return *_state; }
+
+    // Widgets, for tests.
+    QWidget *collapsedBar() const { return _collapsedBar; }
+    QWidget *expandedBlock() const { return _block; }
+    QToolButton *collapseButton() const { return _collapseButton; }
+    QWidget *dragHandle() const { return _handle; }
+    QList<TopicTile *> tiles() const;
+
+private:
+    void _rebuild();
+    void _applyBackground();
+
+    HistoryPanelState *_state;
+    TopicOpenAction _onTopicTap;
+    TopicOpenAction _onTopicNewTabTap;
+    QWidget *_collapsedBar = nullptr;
+    QWidget *_block = nullptr;
+    QToolButton *_collapseButton = nullptr;
+    QScrollArea *_scroll = nullptr;
+    TopicTileColumn *_column = nullptr;
+    QWidget *_handle = nullptr;
+    Observable::Subscription _settingsSubscription;
+};

@@ -1,0 +1,41 @@
+#include "ui/lists/listparts.h"
+
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace listparts {
+
+QLabel *label(const QString &text, int pointSize, const QColor &color, QWidget *parent, QFont::Weight weight)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(Fonts::ui(pointSize, weight));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    return l;
+}
+
+QLabel *bigIcon(IconRole role, int size, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setPixmap(Icons::pixmap(role, size, Colors::grey(), l->devicePixelRatioF()));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+QPushButton *textButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(Fonts::ui(15));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; }")
+                         .arg(Colors::css(Colors::blue())));
+    return b;
+}
+
+} // namespace listparts

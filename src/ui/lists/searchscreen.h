@@ -1,0 +1,70 @@
+#pragma once
+// The 検索 section: a keyword field, the line 「query」の検索結果: N件, and the
+// matching topics as tiles. Further pages load as the end of the list comes
+// within 200 points, and at once when the list is too short to scroll.
+#include "logic/topictileactions.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+
+using Json = nlohmann::ordered_json;
+
+class AppSpinner;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedLayout;
+class SearchState;
+class TopicTile;
+class TopicTileColumn;
+
+class SearchScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchScreen(TopicOpenAction onTopicTap = {}, TopicOpenAction onTopicNewTabTap = {},
+                          QWidget *parent = nullptr);
+    ~SearchScreen() override;
+
+    SearchState &state() const { return *_state; }
+
+    // Widgets and what they show, for tests.
+    QLineEdit *field() const { return _field; }
+    QAction *clearAction() const { return _clear; }
+    QString countLineText() const; // empty while hidden
+    QString placeholderText() const; // what the results area says when it shows no list
+    bool showsResults() const;
+    bool showsSpinner() const;
+    bool showsMoreSpinner() const;
+    QList<TopicTile *> tiles() const;
+    QScrollArea *scrollArea() const { return _scroll; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void _submit();
+    void _clearField();
+    void _rebuild();
+    void _onScroll();
+    void _refreshTiles();
+
+    SearchState *_state;
+    TopicOpenAction _onTopicTap;
+    TopicOpenAction _onTopicNewTabTap;
+    QLineEdit *_field = nullptr;
+    QAction *_clear = nullptr;
+    QLabel *_countLine = nullptr;
+    QStackedLayout *_content = nullptr;
+    QWidget *_emptyPage = nullptr;
+    QLabel *_emptyText = nullptr;
+    QWidget *_emptyIcon = nullptr;
+    QWidget *_spinnerPage = nullptr;
+    QScrollArea *_scroll = nullptr;
+    TopicTileColumn *_column = nullptr;
+    QWidget *_moreRow = nullptr;
+    QList<std::shared_ptr<Json>> _maps;
+};
