@@ -1,5 +1,7 @@
 #include "storage/preferences.h"
 
+#include "storage/topicstatestore.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -77,21 +79,58 @@ std::unique_ptr<Preferences> &sharedSlot()
 
 } // namespace
 
-Preferences::Preferences(const QString &filePath)
+Preferences::Preferences(const QString &filePath, const QString &topicStatePath)
 {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    const QFileInfo info(filePath);
+    QDir().mkpath(info.absolutePath());
     _settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     if (const QString e = error(); !e.isEmpty())
         qCWarning(lumiePrefsLog).noquote() << "❌ Preferences read error:" << e;
+    _topicState = std::make_unique<TopicStateStore>(
+        !topicStatePath.isEmpty() ? topicStatePath
+                                  : info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("_topic_state.sqlite")));
+    _handOverTopicState();
 }
 
 Preferences::~Preferences() = default;
+
+// Per-topic keys an older profile kept in the INI file move to the topic
+// state store: written there first, then removed here, so an interruption
+// leaves them in the INI to be handed over at the next start. A key the
+// store already holds keeps the store's value.
+void Preferences::_handOverTopicState()
+{
+    QList<std::pair<QString, TopicStateStore::Value>> moved;
+    QStringList paths;
+    for (std::size_t i = 0; i < kSections.size(); ++i) {
+        _settings->beginGroup(QLatin1String(kSections[i]));
+        const QStringList stored = _settings->childKeys();
+        _settings->endGroup();
+        for (const QString &s : stored) {
+            const QString key = unescapeKey(s);
+            if (!TopicStateStore::holds(key))
+                continue;
+            moved.append({key, {int(i), _readIni(key, Kind(i))}});
+            paths.append(path(kSections[i], key));
+        }
+    }
+    if (moved.isEmpty())
+        return;
+    if (!_topicState->importValues(moved)) {
+        qCWarning(lumiePrefsLog).noquote() << "❌ Per-topic preferences stay in" << filePath() << "for now";
+        return;
+    }
+    for (const QString &p : std::as_const(paths))
+        _settings->remove(p);
+    _settings->sync();
+    qCInfo(lumiePrefsLog).noquote() << "📦 Moved" << moved.size() << "per-topic preferences to" << _topicState->filePath();
+}
 
 Preferences &Preferences::shared()
 {
     auto &slot = sharedSlot();
     if (!slot)
-        slot = std::make_unique<Preferences>(defaultFilePath());
+        slot = std::make_unique<Preferences>(defaultFilePath(), defaultTopicStatePath());
     return *slot;
 }
 
@@ -102,7 +141,16 @@ QString Preferences::defaultFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/lumie.ini");
 }
 
+QString Preferences::defaultTopicStatePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/topic_state.sqlite");
+}
+
 QString Preferences::filePath() const { return _settings->fileName(); }
+
+QString Preferences::topicStatePath() const { return _topicState->filePath(); }
+
+void Preferences::flush() { _topicState->flush(); }
 
 QString Preferences::error() const
 {
@@ -121,6 +169,10 @@ std::optional<Preferences::Kind> Preferences::_kindOf(const QString &key) const
 {
     if (key.isEmpty())
         return std::nullopt;
+    if (TopicStateStore::holds(key)) {
+        const auto value = _topicState->value(key);
+        return value && value->kind >= 0 && value->kind < int(kSections.size()) ? std::optional(Kind(value->kind)) : std::nullopt;
+    }
     for (std::size_t i = 0; i < kSections.size(); ++i) {
         if (_settings->contains(path(kSections[i], key)))
             return Kind(i);
@@ -133,6 +185,22 @@ QString Preferences::_read(const QString &key, Kind kind) const
 {
     if (key.isEmpty())
         return {};
+    if (TopicStateStore::holds(key)) {
+        const auto value = _topicState->value(key);
+        if (!value)
+            return {};
+        if (value->kind != int(kind)) {
+            qCWarning(lumiePrefsLog).noquote() << "⚠️ Preference" << key << "is stored as kind" << value->kind << "not"
+                                               << kSections[std::size_t(kind)];
+            return {};
+        }
+        return value->text.isNull() ? QStringLiteral("") : value->text;
+    }
+    return _readIni(key, kind);
+}
+
+QString Preferences::_readIni(const QString &key, Kind kind) const
+{
     const QVariant value = _settings->value(path(kSections[std::size_t(kind)], key));
     if (!value.isValid()) {
         if (const auto actual = _kindOf(key)) {
@@ -216,6 +284,12 @@ bool Preferences::_write(const QString &key, Kind kind, const QString &encoded)
         qCWarning(lumiePrefsLog) << "❌ Preference write refused: empty key";
         return false;
     }
+    if (TopicStateStore::holds(key)) {
+        if (_topicState->set(key, {int(kind), encoded}))
+            return true;
+        qCWarning(lumiePrefsLog).noquote() << "❌ Preference write error:" << key << _topicState->error();
+        return false;
+    }
     for (std::size_t i = 0; i < kSections.size(); ++i) {
         if (Kind(i) != kind)
             _settings->remove(path(kSections[i], key));
@@ -253,6 +327,8 @@ bool Preferences::remove(const QString &key)
 {
     if (key.isEmpty())
         return false;
+    if (TopicStateStore::holds(key))
+        return _topicState->remove(key);
     for (const char *section : kSections)
         _settings->remove(path(section, key));
     _settings->sync();
@@ -278,6 +354,7 @@ QStringList Preferences::keys(const QString &prefix) const
                 out.append(key);
         }
     }
+    out += _topicState->keys(prefix);
     out.sort();
     out.removeDuplicates();
     return out;

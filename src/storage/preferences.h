@@ -1,12 +1,16 @@
 #pragma once
 // The typed key-value preferences store: one INI file, "lumie.ini" in the
-// application's configuration directory.
+// application's configuration directory, for the fixed preferences; the
+// per-topic keys ("scroll_", "scroll_frac_", "blocked_comments_" + id) go to
+// a TopicStateStore of their own, which callers never see. An INI file that
+// still holds per-topic keys (an older profile) hands them over once, when
+// the store is opened, and loses them.
 //
 // Each value keeps its type: a value stored as text is not an integer, and
 // asking for it as one answers nullopt (logged once per read), never a
 // converted guess. Integers are not read as reals either. Any key that is not
-// empty may be used, "/" and "\" included. Every write is flushed to disk
-// before it returns.
+// empty may be used, "/" and "\" included. A write of a fixed key is flushed
+// to disk before it returns; a per-topic key is on disk after flush().
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
@@ -14,6 +18,7 @@
 #include <optional>
 
 class QSettings;
+class TopicStateStore;
 
 // The fixed keys of the program; per-topic keys come from the helpers below.
 namespace PrefKeys {
@@ -37,8 +42,9 @@ QString localComments(qint64 topicId);
 
 class Preferences {
 public:
-    // Opens (or will create) the INI file at filePath.
-    explicit Preferences(const QString &filePath);
+    // Opens (or will create) the INI file at filePath. The per-topic keys live
+    // in topicStatePath, by default "<INI base name>_topic_state.sqlite" beside it.
+    explicit Preferences(const QString &filePath, const QString &topicStatePath = QString());
     ~Preferences();
     Preferences(const Preferences &) = delete;
     Preferences &operator=(const Preferences &) = delete;
@@ -51,8 +57,13 @@ public:
     static void setShared(std::unique_ptr<Preferences> prefs);
     // $XDG_CONFIG_HOME/lumie/lumie.ini on Linux.
     static QString defaultFilePath();
+    // $XDG_DATA_HOME/lumie/topic_state.sqlite on Linux.
+    static QString defaultTopicStatePath();
 
     QString filePath() const;
+    QString topicStatePath() const;
+    // Returns once every per-topic write is on disk (they are written behind).
+    void flush();
     // Empty when the file could be read (or does not exist yet); else why not.
     QString error() const;
 
@@ -80,7 +91,10 @@ private:
     enum class Kind { integer, real, boolean, text, textList };
     std::optional<Kind> _kindOf(const QString &key) const;
     QString _read(const QString &key, Kind kind) const;
+    QString _readIni(const QString &key, Kind kind) const;
     bool _write(const QString &key, Kind kind, const QString &encoded);
+    void _handOverTopicState();
 
     std::unique_ptr<QSettings> _settings;
+    std::unique_ptr<TopicStateStore> _topicState;
 };

@@ -22,6 +22,8 @@ private slots:
         QVERIFY(_dir.isValid());
         _path = _dir.filePath(QStringLiteral("prefs/lumie.ini"));
         QFile::remove(_path);
+        // Where the per-topic keys of that file go.
+        QFile::remove(_dir.filePath(QStringLiteral("prefs/lumie_topic_state.sqlite")));
     }
 
     void absentKeyReadsAsNothingOfEveryType()

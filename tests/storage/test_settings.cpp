@@ -151,7 +151,8 @@ private slots:
         QCOMPARE(_prefs->getText(QStringLiteral("blocked_comments_10")), std::optional<QString>(QStringLiteral("[4]")));
         BlockService::addBlockedComment(10, 17, *_prefs);
         QCOMPARE(_prefs->getText(QStringLiteral("blocked_comments_10")), std::optional<QString>(QStringLiteral("[4,17]")));
-        // Another store on the same file (here the shared one) reads what was flushed.
+        // Another store on the same files (here the shared one) reads what was flushed.
+        _prefs->flush();
         Preferences::setShared(std::make_unique<Preferences>(path()));
         QCOMPARE(BlockService::loadBlockedComments(10), (QSet<int>{4, 17}));
         Preferences::setShared(nullptr);
