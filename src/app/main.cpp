@@ -1,6 +1,7 @@
 // ルミエ: start-up in its fixed order: the toolkit, the window, the guarded
 // block of services, then the interface root.
 #include "appcontext.h"
+#include "firstpainthook.h"
 #include "board/startup.h"
 #include "screenshothook.h"
 #include "ui/kit/fonts.h"
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
     reading::installOpeners(shell);
     window.installRoot(shell);
 
+    if (firstpainthook::requested())
+        firstpainthook::arm(shell->sectionScreen(QStringLiteral("tab_new")));
     const QString screenshot = screenshothook::requestedPath();
     if (!screenshot.isEmpty())
         screenshothook::arm(&window, shell->sectionScreen(QStringLiteral("tab_new")), screenshot);
