@@ -8,3 +8,5 @@ lumie_add_test(test_topicdetailcomments SOURCES test_topicdetailcomments.cpp LIB
 lumie_add_test(test_browserhandoff SOURCES test_browserhandoff.cpp ../common/urlrecorder.h LIBS lumie_ui lumie_demoboard)
 # The topic view when the board fails: empty state, retries, kept comments, votes.
 lumie_add_test(test_topicdetailfaults SOURCES test_topicdetailfaults.cpp LIBS lumie_ui lumie_demoboard)
+# Pages far from sight release their tiles and come back whole.
+lumie_add_test(test_pagerelease SOURCES test_pagerelease.cpp LIBS lumie_ui lumie_demoboard)
