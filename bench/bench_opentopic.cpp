@@ -4,7 +4,12 @@
 // Reported only, as the median of several openings. Opening from the store
 // sends no request; the loopback demo board is there only for the API base
 // and the thumbnails the tiles load once they are shown.
+//
+// open-stored-topic-heavy: the same opening with a long-time reader's
+// profile (its database and per-topic state) against an empty profile,
+// openings alternating.
 #include "bench.h"
+#include "heavyfixture.h"
 #include "storedtopicrows.h"
 
 #include "board/apiservice.h"
@@ -58,11 +63,20 @@ bool firstPageLaidOut(const TopicDetailView *view)
            && page->width() > 0;
 }
 
+// What an opening reads: the database and the per-topic state file (empty:
+// a fresh one per opening).
+struct Profile {
+    std::shared_ptr<AppDatabase> database;
+    QString topicState;
+};
+
 // One opening; the time in ms, or a negative value when the page never came.
-double openOnce(int round, const QTemporaryDir &dir)
+double openOnce(int round, const QTemporaryDir &dir, const Profile &profile)
 {
-    // A fresh preferences file: no saved position, so the view shows page 0.
-    Preferences::setShared(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs%1.ini").arg(round))));
+    AppDatabase::setShared(profile.database);
+    // A fresh preferences file and no saved position for the topic, so the view shows page 0.
+    Preferences::setShared(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs%1.ini").arg(round)),
+                                                         profile.topicState));
     SettingsService::setInstance(std::make_unique<SettingsService>());
 
     auto window = std::make_unique<QWidget>();
@@ -89,8 +103,18 @@ double openOnce(int round, const QTemporaryDir &dir)
     return ms;
 }
 
-void run()
+double medianOf(std::vector<double> times)
 {
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+void run(bool heavy)
+{
+    const QString heavyHome = heavy ? benchdata::heavyHome() : QString();
+    if (heavy && heavyHome.isEmpty())
+        return;
     // The store's diagnostic lines would bury the figures (QT_LOGGING_RULES still wins).
     QLoggingCategory::setFilterRules(QStringLiteral("lumie.*.debug=false"));
     QTemporaryDir dir;
@@ -120,30 +144,40 @@ void run()
     AppConfig::setApiBase(board.apiBase());
     api_service::resetApiBase();
 
-    AppDatabase::setShared(std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("app_db.sqlite"))));
-    AppDatabase::shared().upsertComments(benchdata::storedTopicRows(topicId, commentTotal, board.origin().toString()));
+    const auto rows = benchdata::storedTopicRows(topicId, commentTotal, board.origin().toString());
+    QList<Profile> profiles{{std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("app_db.sqlite"))), QString()}};
+    if (heavy)
+        profiles.prepend({std::make_shared<AppDatabase>(heavyHome + QStringLiteral("/data/lumie/app_db.sqlite")),
+                          heavyHome + QStringLiteral("/data/lumie/topic_state.sqlite")});
+    for (const Profile &p : profiles)
+        p.database->upsertComments(rows);
     CacheService::reset();
     CacheService::initialize(dir.filePath(QStringLiteral("filecache")));
 
-    std::vector<double> times;
-    for (int round = 0; round < openings; ++round) {
-        const double ms = openOnce(round, dir);
-        if (ms < 0) {
-            std::fprintf(stderr, "open-stored-topic: the first page was not laid out within %lld s\n",
-                         giveUpMs / 1000);
-            break;
+    const char *id = heavy ? "open-stored-topic-heavy" : "open-stored-topic";
+    std::vector<std::vector<double>> times(profiles.size());
+    bool failed = false;
+    for (int round = 0; round < openings && !failed; ++round) {
+        for (qsizetype i = 0; i < profiles.size() && !failed; ++i) {
+            const double ms = openOnce(int(round * profiles.size() + i), dir, profiles[i]);
+            failed = ms < 0;
+            if (failed)
+                std::fprintf(stderr, "%s: the first page was not laid out within %lld s\n", id, giveUpMs / 1000);
+            else
+                times[i].push_back(ms);
         }
-        times.push_back(ms);
     }
     if (!board.requests(QStringLiteral("/api/")).isEmpty())
-        std::fprintf(stderr, "open-stored-topic: opening from the store sent a request to the board\n");
-    if (!times.empty()) {
-        std::sort(times.begin(), times.end());
-        const size_t n = times.size();
-        const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-        bench::report("open-stored-topic", median, "ms");
-        std::fprintf(stderr, "open-stored-topic: median of %zu openings, min %.0f ms, max %.0f ms\n", n,
-                     times.front(), times.back());
+        std::fprintf(stderr, "%s: opening from the store sent a request to the board\n", id);
+    if (!failed && heavy) {
+        const double ours = medianOf(times[0]), base = medianOf(times[1]);
+        std::printf("bench %s: ours %.2f ms, baseline %.2f ms, ratio %.2f\n", id, ours, base, ours / base);
+        std::fflush(stdout);
+    } else if (!failed) {
+        bench::report(id, medianOf(times[0]), "ms");
+        std::fprintf(stderr, "%s: median of %zu openings, min %.0f ms, max %.0f ms\n", id, times[0].size(),
+                     *std::min_element(times[0].begin(), times[0].end()),
+                     *std::max_element(times[0].begin(), times[0].end()));
     }
 
     CacheService::reset();
@@ -159,4 +193,5 @@ void run()
 
 } // namespace
 
-LUMIE_BENCH("open-stored-topic", [] { run(); });
+LUMIE_BENCH("open-stored-topic", [] { run(false); });
+LUMIE_BENCH("open-stored-topic-heavy", [] { run(true); });

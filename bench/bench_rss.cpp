@@ -1,4 +1,4 @@
-// Peak memory of the app reading eight topics of 1,000 comments: the real
+// Peak memory of the app reading eight topics of 3,000 comments: the real
 // shell opens eight tabs and every page of each is visited, laid out and
 // painted, then the child reports its VmHWM. The child is this program run
 // again, so nothing the other scenarios allocated counts; the demo board it
@@ -42,8 +42,8 @@
 namespace {
 
 constexpr int tabCount = 8;
-constexpr int commentsPerTopic = 1000;
-constexpr double goalMb = 350.0;
+constexpr int commentsPerTopic = 3000;
+constexpr double goalMb = 250.0;
 const char *const childFlag = "LUMIE_BENCH_RSS_CHILD";
 const char *const childPrefix = "rss-child: ";
 
@@ -169,7 +169,7 @@ void runChild()
     // As the app starts: its name (so its files are found), font, services.
     QCoreApplication::setApplicationName(QStringLiteral("lumie"));
     Fonts::applyToApplication();
-    Preferences::setShared(std::make_unique<Preferences>(Preferences::defaultFilePath()));
+    Preferences::setShared(std::make_unique<Preferences>(Preferences::defaultFilePath(), Preferences::defaultTopicStatePath()));
     AppDatabase::setShared(std::make_shared<AppDatabase>(AppDatabase::defaultFilePath()));
     SettingsService::setInstance(std::make_unique<SettingsService>());
     BoardConfig::setShared(BoardConfig::load());
@@ -209,8 +209,8 @@ void runChild()
 
 // ---- parent: the board, the child, the figure
 
-// The newest topics that are not old, the largest of at most 1,000 comments,
-// grown to exactly 1,000.
+// The newest topics that are not old, the largest of at most 3,000 comments,
+// grown to exactly 3,000.
 QList<TopicToOpen> pickTopics(DemoBoard &board)
 {
     QList<qint64> ids;

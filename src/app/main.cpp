@@ -1,6 +1,9 @@
 // ルミエ: start-up in its fixed order: the toolkit, the window, the guarded
 // block of services, then the interface root.
 #include "appcontext.h"
+#ifdef LUMIE_FIRST_PAINT_HOOK
+#include "firstpainthook.h"
+#endif
 #include "board/startup.h"
 #include "singleinstance.h"
 #include "startupwait.h"
@@ -77,6 +80,10 @@ int main(int argc, char *argv[])
     reading::installOpeners(shell);
     window.installRoot(shell);
 
+#ifdef LUMIE_FIRST_PAINT_HOOK
+    if (firstpainthook::requested())
+        firstpainthook::arm(shell->sectionScreen(QStringLiteral("tab_new")));
+#endif
 #ifdef LUMIE_SCREENSHOT_HOOK
     const QString screenshot = screenshothook::requestedPath();
     if (!screenshot.isEmpty())

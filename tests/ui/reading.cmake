@@ -10,3 +10,5 @@ lumie_add_test(test_browserhandoff SOURCES test_browserhandoff.cpp ../common/url
 lumie_add_test(test_topicdetailfaults SOURCES test_topicdetailfaults.cpp LIBS lumie_ui lumie_demoboard)
 # Moving through a topic: jumps, unread, keys, leaving, in-topic search (offscreen, real shell for the tab keys).
 lumie_add_test(test_topicnavigation SOURCES test_topicnavigation.cpp LIBS lumie_ui lumie_demoboard)
+# Pages far from sight release their tiles and come back whole.
+lumie_add_test(test_pagerelease SOURCES test_pagerelease.cpp LIBS lumie_ui lumie_demoboard)

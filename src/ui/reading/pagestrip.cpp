@@ -17,6 +17,7 @@ constexpr int kWheelResetMs = 400;
 constexpr int kDragStart = 12;
 constexpr double kDragTurn = 0.2; // of the width
 constexpr double kPastStart = 70;  // points dragged before the first page that ask to leave
+constexpr int kKeptNeighbours = 1; // pages on each side of the one in view that stay made
 } // namespace
 
 PageStrip::PageStrip(Factory factory, QWidget *parent)
@@ -89,6 +90,27 @@ void PageStrip::_setPosition(double position)
     if (now != _inView) {
         _inView = now;
         emit pageInViewChanged(now);
+        _releaseFarPages();
+    }
+}
+
+// After the page change was announced, so its listeners still find the page
+// being left. Released later: a page may be the sender of what moved the strip.
+void PageStrip::_releaseFarPages()
+{
+    const int first = int(std::floor(_position));
+    const int last = int(std::ceil(_position));
+    for (auto it = _pages.begin(); it != _pages.end();) {
+        const int p = it.key();
+        if (std::abs(p - _inView) <= kKeptNeighbours || (p >= first && p <= last)) {
+            ++it;
+            continue;
+        }
+        QWidget *page = it.value();
+        it = _pages.erase(it);
+        page->hide();
+        page->disconnect();
+        page->deleteLater();
     }
 }
 

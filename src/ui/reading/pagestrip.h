@@ -1,7 +1,9 @@
 #pragma once
 // A horizontal strip of pages, one page wide. Pages are made on first need
 // by the factory; only the page in view and, while moving, its neighbour are
-// shown. Moves animate (240 ms, ease-out) or jump; a horizontal trackpad
+// shown. Pages further than one from the page in view are released (made
+// again when they come back), so what the strip holds follows what is shown,
+// not what was visited. Moves animate (240 ms, ease-out) or jump; a horizontal trackpad
 // scroll or a drag swipes one page.
 #include <QHash>
 #include <QWidget>
@@ -50,6 +52,7 @@ private:
     void _place();
     void _settle(int page);
     void _watch(QObject *object);
+    void _releaseFarPages();
 
     Factory _factory;
     int _count = 1;
