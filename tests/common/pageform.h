@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <array>
 #include <memory>
@@ -144,6 +145,27 @@ inline QList<QPair<QString, QString>> echoedFields(const QString &page)
         out.append({decodeCharacterReferences(m.captured(1)), decodeCharacterReferences(m.captured(2))});
     }
     return out;
+}
+
+} // namespace testing_support
+
+namespace testing_support {
+
+// Presses the confirmation page's button: its form (relative action,
+// urlencoded) sent to `origin`; answers the board's page.
+inline QCoro::Task<QString> confirmOnBoard(QString confirmationPage, QUrl origin)
+{
+    const PageForm form = readPageForm(confirmationPage);
+    QUrlQuery query;
+    for (const PageForm::Field &f : form.fields)
+        query.addQueryItem(f.name, QString::fromUtf8(QUrl::toPercentEncoding(f.value)));
+    QNetworkAccessManager nam;
+    QNetworkRequest request(origin.resolved(QUrl(form.action)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        nam.post(request, query.toString(QUrl::FullyEncoded).toUtf8()), [](QNetworkReply *r) { r->deleteLater(); });
+    co_await qCoro(reply.get()).waitForFinished(std::chrono::seconds(20));
+    co_return QString::fromUtf8(reply->readAll());
 }
 
 } // namespace testing_support

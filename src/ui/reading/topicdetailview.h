@@ -80,8 +80,13 @@ public:
     // With a pointer position (window coordinates) a popover, else a sheet.
     void _showAnchorPreview(int no, std::optional<QPoint> tapPos);
     void _goToAnchor(int no);
-    // The topic menu: filter, reload, open in the browser.
+    // The topic menu: compose, jump, filter, reload, open in the browser.
     void _showMenu();
+    // Pushes the composer and waits for it; a text that came back was handed
+    // to the board's form: newer comments are fetched and the reader's own
+    // comment is clipped under "📝マイコメント".
+    QCoro::Task<> _openPostDialog(std::optional<QString> initialText = std::nullopt,
+                                  std::optional<Comment> repliedComment = std::nullopt);
     std::optional<int> _currentVisibleCommentNo();
     std::optional<int> highlightedNo() const { return _highlightNo; }
 
@@ -115,6 +120,7 @@ public:
     QToolButton *filterButton() const { return _filterButton; }
     QToolButton *reloadButton() const { return _reloadButton; }
     QToolButton *menuButton() const { return _menuButton; }
+    QToolButton *composeButton() const { return _composeButton; }
     PageStrip *strip() const { return _strip; }
     bool showsLoadingSpinner() const;
 
@@ -139,6 +145,7 @@ private:
     void _afterFrame(std::function<void()> action);
     void _bindShortcuts();
     void _setupTile(CommentTile *tile);
+    void _openTopicInBrowser();
     void _showDesktopAnchorPopover(AnchorPreviewSheet *preview, QPoint windowPos);
     QCoro::Task<> _rate(Comment comment, bool plus);
     void _openImage(const QString &url);
