@@ -11,6 +11,7 @@
 #include "ui/kit/alertdialog.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/navigationbar.h"
+#include "ui/kit/noticebar.h"
 #include "ui/reading/commentcomposepage.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
@@ -87,6 +88,15 @@ public slots:
     }
 };
 
+// Records what would open in the default browser.
+class WebOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void openUrl(const QUrl &url) { opened << url; }
+};
+
 class TestTopicDetailCompose : public QObject {
     Q_OBJECT
 private slots:
@@ -100,6 +110,10 @@ private slots:
     void postedCommentComesBackClipped();
     void keptDraftShowsTheComposeButton();
     void composerHoldsTheShellsKeys();
+    void clipLabelSheetFollowsTheLabels();
+    void hideOpensOnlyAWebReportForm_data();
+    void hideOpensOnlyAWebReportForm();
+    void jumpFromNowhereHasNoWayBack();
 
 private:
     TopicDetailView *openView();
@@ -110,6 +124,7 @@ private:
     int _round = 0;
     QStringList _toasts;
     FakeBrowser _browser;
+    WebOpener _web;
     std::unique_ptr<ViewWindow> _window;
 };
 
@@ -131,6 +146,8 @@ void TestTopicDetailCompose::initTestCase()
     QVERIFY(_topic != 0);
     _browser.origin = _board.origin();
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &_browser, "openUrl");
+    for (const char *scheme : {"http", "https", "javascript"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &_web, "openUrl");
     AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
     connect(&AppToast::instance(), &AppToast::toastShown, this, [this](const QString &m) { _toasts << m; });
 }
@@ -141,6 +158,7 @@ void TestTopicDetailCompose::init()
     _toasts.clear();
     _browser.opened.clear();
     _browser.confirm = false;
+    _web.opened.clear();
     // The topic as the board has it, stored as a first reading would.
     testing_support::waitFor(api_service::fetchCommentsWithPagination(_topic));
 }
@@ -153,7 +171,8 @@ void TestTopicDetailCompose::cleanup()
 
 void TestTopicDetailCompose::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    for (const char *scheme : {"file", "http", "https", "javascript"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 TopicDetailView *TestTopicDetailCompose::openView()
@@ -296,6 +315,106 @@ void TestTopicDetailCompose::composerHoldsTheShellsKeys()
     page->saveDraftForQuit();
     QCOMPARE(CacheService::loadDraft(_topic), std::optional<QString>(QStringLiteral("書きかけ")));
     QCOMPARE(shell->tabsController().count(), 1);
+}
+
+void TestTopicDetailCompose::clipLabelSheetFollowsTheLabels()
+{
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    const auto longPress = [v](int no) {
+        QTest::qWait(300); // the previous sheet's closing animation
+        QTest::mouseClick(v->currentPageWidget()->tileForNo(no), Qt::RightButton, {}, QPoint(40, 10));
+    };
+    // Only 未分類 and 📝マイコメント: clipped at once under 0.
+    longPress(2);
+    sheetButton(QStringLiteral("クリップに登録する"))->click();
+    QTRY_VERIFY(v->controller().isClipped(2));
+    QCOMPARE(v->controller().clippedLabelIds().value(2), 0);
+    QVERIFY(!sheetButton(QStringLiteral("未分類")));
+
+    // With a label of the reader's, the label sheet asks.
+    api_service::addClipLabel(QStringLiteral("あとで読む"));
+    qint64 later = -1;
+    for (const Json &l : api_service::getClipLabels())
+        if (json::optString(l, "name") == QStringLiteral("あとで読む"))
+            later = *json::optInt(l, "id");
+    longPress(3);
+    sheetButton(QStringLiteral("クリップに登録する"))->click();
+    ActionSheet *labels = nullptr;
+    QTRY_VERIFY((labels = shown<ActionSheet>()) && sheetButton(QStringLiteral("未分類")));
+    QStringList titles;
+    for (QLabel *l : labels->findChildren<QLabel *>())
+        titles << l->text();
+    QCOMPARE(titles, QStringList{QStringLiteral("ラベルを選択してクリップ")});
+    QCOMPARE(sheetTexts(labels), (QStringList{QStringLiteral("未分類"), QStringLiteral("あとで読む"),
+                                              QStringLiteral("キャンセル")}));
+    sheetButton(QStringLiteral("あとで読む"))->click();
+    QTRY_VERIFY(v->controller().isClipped(3));
+    QCOMPARE(v->controller().clippedLabelIds().value(3), later);
+
+    // An own comment's clip is removed like any other.
+    v->controller().clipAsOwnComment(*v->controller().getCommentByNo(4), *v->controller().myCommentLabelId());
+    longPress(4);
+    sheetButton(QStringLiteral("クリップから削除する"))->click();
+    QTRY_VERIFY(!v->controller().isClipped(4));
+}
+
+void TestTopicDetailCompose::hideOpensOnlyAWebReportForm_data()
+{
+    QTest::addColumn<QString>("reportForm");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("web form") << QStringLiteral("%1/report") << true;
+    QTest::newRow("script address") << QStringLiteral("javascript:alert(1)") << false;
+}
+
+void TestTopicDetailCompose::hideOpensOnlyAWebReportForm()
+{
+    QFETCH(QString, reportForm);
+    QFETCH(bool, opens);
+    const BoardConfig saved = BoardConfig::shared();
+    BoardConfig config = saved;
+    config.reportFormUrl = reportForm.contains(QLatin1String("%1")) ? reportForm.arg(_board.webOrigin()) : reportForm;
+    BoardConfig::setShared(config);
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    QTest::mouseClick(v->currentPageWidget()->tileForNo(6), Qt::RightButton, {}, QPoint(40, 10));
+    sheetButton(QStringLiteral("通報して非表示にする"))->click();
+    QTRY_VERIFY(!v->currentPageWidget()->tileForNo(6));
+    BoardConfig::setShared(saved);
+    QCOMPARE(_web.opened, opens ? QList<QUrl>{QUrl(config.reportFormUrl)} : QList<QUrl>{});
+}
+
+void TestTopicDetailCompose::jumpFromNowhereHasNoWayBack()
+{
+    // 150 comments without votes: any vote filter shows none of them.
+    const qint64 topic = 515151;
+    QList<CommentsCompanion> rows;
+    for (int no = 1; no <= 150; ++no)
+        rows.append(CommentsCompanion{.topicId = topic, .number = no, .body = QStringLiteral("コメント%1").arg(no),
+                                      .name = QStringLiteral("匿名"), .postedAt = QStringLiteral("2025/01/10 21:00")});
+    AppDatabase::shared().upsertComments(rows);
+    _window = std::make_unique<ViewWindow>(topic, 150);
+    TopicDetailView *v = _window->view;
+    QTRY_VERIFY(settled(v));
+
+    v->_goToPage(1);
+    QTRY_COMPARE(v->currentPage(), 1);
+    QTRY_VERIFY(v->_currentVisibleCommentNo());
+    v->_goToAnchor(3); // from page 1: the way back leads there
+    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 3);
+    QTRY_VERIFY(!v->isRestoring());
+    v->_onFilterChanged(CommentFilterLevel::positive);
+    QTRY_VERIFY(v->_displayComments().isEmpty());
+    QVERIFY(!v->_currentVisibleCommentNo());
+    v->_goToAnchor(5); // from nowhere: no way back, not the earlier one
+    QTRY_COMPARE(v->filterLevel(), CommentFilterLevel::all);
+    QTRY_VERIFY(settled(v) && v->_currentVisibleCommentNo());
+    const int shownNo = *v->_currentVisibleCommentNo();
+    QVERIFY(shownNo <= 100);
+    NoticeBar::current(v)->actionButton()->click();
+    QTest::qWait(300); // what a jump back would take
+    QCOMPARE(v->currentPage(), 0);
+    QCOMPARE(v->_currentVisibleCommentNo().value_or(0), shownNo);
 }
 
 QTEST_MAIN(TestTopicDetailCompose)
