@@ -12,6 +12,8 @@
 #include "ui/kit/apptoast.h"
 #include "ui/kit/navigationbar.h"
 #include "ui/kit/noticebar.h"
+#include "ui/lists/topictile.h"
+#include "logic/topictilestate.h"
 #include "ui/reading/commentcomposepage.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
@@ -264,6 +266,11 @@ void TestTopicDetailCompose::keptDraftShowsTheComposeButton()
     TopicDetailView *v = openView();
     QVERIFY(v);
     QVERIFY(!v->composeButton()->isVisible());
+    // The topic's tile in a list follows the draft too.
+    TopicTile::Inputs tileInputs;
+    tileInputs.topic = std::make_shared<Json>(Json{{"id", _topic}, {"title", "猫の話"}, {"comments", 30}});
+    TopicTile listTile(tileInputs);
+    QTRY_VERIFY(!listTile.state().hasDraft());
     v->_openPostDialog();
     CommentComposePage *page = nullptr;
     QTRY_VERIFY((page = shown<CommentComposePage>()));
@@ -274,6 +281,7 @@ void TestTopicDetailCompose::keptDraftShowsTheComposeButton()
     QTRY_VERIFY(!shown<CommentComposePage>());
     QTRY_VERIFY(v->composeButton()->isVisible());
     QVERIFY(v->controller().hasDraft());
+    QTRY_VERIFY(listTile.state().hasDraft());
 
     v->composeButton()->click();
     QTRY_VERIFY((page = shown<CommentComposePage>()));
