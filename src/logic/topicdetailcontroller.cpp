@@ -284,6 +284,18 @@ void TopicDetailController::toggleClip(const Comment &comment, qint64 labelId)
     _notify();
 }
 
+void TopicDetailController::clipAsOwnComment(const Comment &comment, qint64 labelId)
+{
+    const auto it = _clippedLabelIds.constFind(comment.no);
+    if (it != _clippedLabelIds.cend() && *it == labelId)
+        return;
+    // Clipping again takes the new label and keeps the memo.
+    api_service::addClippedComment(_topicId, _title, comment, labelId);
+    _clippedLabelIds.insert(comment.no, labelId);
+    clipsUpdateNotifier().raise();
+    _notify();
+}
+
 void TopicDetailController::checkDraft()
 {
     const bool has = CacheService::hasDraft(_topicId);

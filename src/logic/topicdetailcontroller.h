@@ -74,6 +74,10 @@ public:
     }
     // Clips or unclips; labelId is ignored when unclipping.
     void toggleClip(const Comment &comment, qint64 labelId = 0);
+    // Files the reader's own posted comment under `labelId` (the my-comment
+    // label): clips it, or moves an existing clip there keeping its memo;
+    // never removes a clip.
+    void clipAsOwnComment(const Comment &comment, qint64 labelId);
     void checkDraft();
     // New opener data; records the topic as viewed again. No notification.
     void updateMetadata(int commentCount, const QString &postedAt, const QString &title);

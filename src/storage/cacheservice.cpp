@@ -1,5 +1,7 @@
 #include "storage/cacheservice.h"
 
+#include "storage/notifiers.h"
+
 #include "core/errors.h"
 #include "core/json.h"
 #include "storage/preferences.h"
@@ -218,6 +220,7 @@ void CacheService::saveDraft(qint64 topicId, const QString &text)
     s._memoryCache.insert(key, CacheEntry{value});
     s._knownFiles.insert(key);
     qCDebug(lumieCacheLog).noquote().nospace() << "💾 [saveDraft] ✅ Saved draft for topic " << topicId;
+    draftsUpdateNotifier().raise();
 }
 
 std::optional<QString> CacheService::loadDraft(qint64 topicId)
@@ -244,8 +247,10 @@ bool CacheService::hasDraft(qint64 topicId) { return exists(draftKey(topicId)); 
 
 void CacheService::deleteDraft(qint64 topicId)
 {
-    if (forget(draftKey(topicId), "❌ deleteDraft error: "))
+    if (forget(draftKey(topicId), "❌ deleteDraft error: ")) {
         qCDebug(lumieCacheLog).noquote().nospace() << "💾 [deleteDraft] ✅ Deleted draft for topic " << topicId;
+        draftsUpdateNotifier().raise();
+    }
 }
 
 Preferences &CacheService::getPrefs() { return Preferences::shared(); }

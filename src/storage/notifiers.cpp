@@ -11,3 +11,9 @@ CounterNotifier &clipsUpdateNotifier()
     static CounterNotifier n;
     return n;
 }
+
+CounterNotifier &draftsUpdateNotifier()
+{
+    static CounterNotifier n;
+    return n;
+}

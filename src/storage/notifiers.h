@@ -110,3 +110,6 @@ public:
 CounterNotifier &historyUpdateNotifier();
 // Raised on every clip change from a topic view.
 CounterNotifier &clipsUpdateNotifier();
+// Raised whenever a comment draft is saved or deleted, so that every tile
+// showing the topic follows a draft kept or sent from a topic tab.
+CounterNotifier &draftsUpdateNotifier();

@@ -4,6 +4,7 @@
 #include "board/imageloader.h"
 #include "core/json.h"
 #include "logic/topictilestate.h"
+#include "storage/cacheservice.h"
 #include "storage/settingsservice.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/colors.h"
@@ -132,6 +133,11 @@ TopicTile::TopicTile(Inputs inputs, QWidget *parent)
         updateGeometry();
         _layoutChildren();
         update();
+    });
+    // A draft kept or sent elsewhere (a topic tab's composer) shows here at once.
+    _draftsSubscription = draftsUpdateNotifier().listen([this] {
+        if (CacheService::hasDraft(_state->topicId()) != _state->hasDraft())
+            logged(_state->refreshCacheState(), "[TopicTile drafts]");
     });
     connect(_state, &TopicTileState::changed, this, &TopicTile::_onStateChanged);
     _onStateChanged();

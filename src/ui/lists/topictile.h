@@ -109,4 +109,5 @@ private:
     QString _thumbUrl;
     QImage _thumbImage;
     Observable::Subscription _settingsSubscription;
+    Observable::Subscription _draftsSubscription;
 };

@@ -103,6 +103,10 @@ void TopicDetailView::_showCommentActionSheet(const Comment &comment)
                 self->_handleClipAction(comment);
         },
         clipped ? ActionStyle::Destructive : ActionStyle::Normal);
+    sheet->addAction(QStringLiteral("このコメントに返信"), [self, comment] {
+        if (self && !self->_disposed)
+            self->_openPostDialog(QStringLiteral(">>%1").arg(comment.no), comment);
+    });
     sheet->addAction(
         QStringLiteral("通報して非表示にする"),
         [self, comment, topicId = _inputs.topicId] {
@@ -234,6 +238,9 @@ void TopicDetailView::_showDesktopAnchorPopover(AnchorPreviewSheet *preview, QPo
 
 void TopicDetailView::_goToAnchor(int no)
 {
+    // A jump from where no comment is in sight has no way back, not the
+    // way back of an earlier jump.
+    _returnNo.reset();
     if (const auto visible = _currentVisibleCommentNo())
         _returnNo = *visible;
     _jumpToCommentNo(no);
@@ -251,25 +258,6 @@ void TopicDetailView::_goToAnchor(int no)
         if (self && self->_returnNo)
             self->_jumpToCommentNo(*self->_returnNo);
     });
-}
-
-void TopicDetailView::_showMenu()
-{
-    auto *sheet = new ActionSheet();
-    QPointer<TopicDetailView> self(this);
-    sheet->addAction(QStringLiteral("コメントを絞り込む"), [self] {
-        if (self)
-            self->_showFilterSheet();
-    });
-    sheet->addAction(QStringLiteral("再読み込み"), [self] {
-        if (self)
-            self->_reloadButton->click();
-    });
-    sheet->addAction(QStringLiteral("ブラウザで開く"), [topicId = _inputs.topicId] {
-        openInBrowser(QStringLiteral("%1/topics/%2/").arg(BoardConfig::shared().webOrigin).arg(topicId));
-    });
-    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
-    sheet->present(this);
 }
 
 QCoro::Task<> TopicDetailView::_rate(Comment comment, bool plus)

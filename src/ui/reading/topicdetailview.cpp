@@ -195,6 +195,7 @@ void TopicDetailView::_buildHeader()
         connect(_filterButton, &QToolButton::clicked, this, &TopicDetailView::_showFilterSheet);
     }
     _composeButton = headerButton(IconRole::Pencil, QStringLiteral("下書き"), this);
+    connect(_composeButton, &QToolButton::clicked, this, [this] { _openPostDialog(); });
     _reloadButton = headerButton(IconRole::Refresh, QStringLiteral("再読み込み"), this);
     connect(_reloadButton, &QToolButton::clicked, this, [this] {
         _pageOffsets.clear();

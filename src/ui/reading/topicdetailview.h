@@ -81,8 +81,13 @@ public:
     // With a pointer position (window coordinates) a popover, else a sheet.
     void _showAnchorPreview(int no, std::optional<QPoint> tapPos);
     void _goToAnchor(int no);
-    // The topic menu: filter, reload, open in the browser.
+    // The topic menu: compose, jump, filter, reload, open in the browser.
     void _showMenu();
+    // Pushes the composer and waits for it; a text that came back was handed
+    // to the board's form: newer comments are fetched and the reader's own
+    // comment is clipped under "📝マイコメント".
+    QCoro::Task<> _openPostDialog(std::optional<QString> initialText = std::nullopt,
+                                  std::optional<Comment> repliedComment = std::nullopt);
     // The comment at the top of the current page's viewport; none when the
     // page is empty or not laid out.
     std::optional<int> _currentVisibleCommentNo();
@@ -151,6 +156,7 @@ public:
     QToolButton *searchButton() const { return _searchButton; }
     QToolButton *topButton() const { return _topButton; }
     QToolButton *bottomButton() const { return _bottomButton; }
+    QToolButton *composeButton() const { return _composeButton; }
     PageStrip *strip() const { return _strip; }
     bool showsLoadingSpinner() const;
 
@@ -184,6 +190,7 @@ private:
     QCoro::Task<> _jumpToScrollEdge(bool bottom);
     void _syncRail();
     void _setupTile(CommentTile *tile);
+    void _openTopicInBrowser();
     void _showDesktopAnchorPopover(AnchorPreviewSheet *preview, QPoint windowPos);
     QCoro::Task<> _rate(Comment comment, bool plus);
     void _openImage(const QString &url);

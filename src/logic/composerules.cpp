@@ -1,0 +1,27 @@
+#include "logic/composerules.h"
+
+namespace compose_rules {
+
+QString startingText(const std::optional<QString> &initialText, const std::optional<QString> &draft)
+{
+    if (initialText && !initialText->isEmpty())
+        return *initialText;
+    if (draft && !draft->isEmpty())
+        return *draft;
+    return QString();
+}
+
+std::optional<int> findOwnComment(const QList<Comment> &comments, const QString &sentText, int heldAtOpen)
+{
+    const QString wanted = sentText.trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (int i = int(comments.size()) - 1; i >= 0; --i) {
+        const Comment &c = comments[i];
+        if (c.no > heldAtOpen && c.body.trimmed() == wanted)
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace compose_rules
