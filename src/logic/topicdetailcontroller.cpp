@@ -78,13 +78,9 @@ QCoro::Task<> TopicDetailController::init()
     _loadSavedScroll();
 
     _clippedLabelIds.clear();
-    for (const Json &clip : api_service::getClippedComments()) {
-        if (json::optInt(clip, "topicId") != _topicId)
-            continue;
-        const std::optional<qint64> no = json::optInt(clip, "no");
-        if (no)
-            _clippedLabelIds.insert(int(*no), json::optInt(clip, "labelId").value_or(0));
-    }
+    const QHash<int, qint64> clips = api_service::getClippedLabelsForTopic(_topicId);
+    for (auto it = clips.cbegin(); it != clips.cend(); ++it)
+        _clippedLabelIds.insert(it.key(), it.value());
     _myCommentLabelId = api_service::getOrCreateMyCommentLabel();
     api_service::addWatchedTopic(_topicId, _title, _commentCount, _postedAt);
 

@@ -92,6 +92,9 @@ public:
     // Clipped comments joined to their topic rows (clips without one are left
     // out), newest clip first.
     QList<ClippedCommentEntry> getClippedComments();
+    // The same clips of one topic, as number → label id: a look-up by the
+    // topic's key instead of a pass over every stored comment.
+    QHash<int, qint64> getClippedLabelsForTopic(qint64 topicId);
 
     // --- labels (stored rows only; the "no label" entry 0 is never stored)
     QList<ClipLabel> getClipLabels(); // ascending id

@@ -208,6 +208,23 @@ QList<ClippedCommentEntry> AppDatabase::getClippedComments()
     return out;
 }
 
+QHash<int, qint64> AppDatabase::getClippedLabelsForTopic(qint64 topicId)
+{
+    _ensureOpen();
+    // Clips of a topic without a topic row are left out, as in getClippedComments.
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT \"number\", \"label_id\" FROM \"comments\" "
+                                            "WHERE \"topic_id\" = ? AND \"is_clipped\" = 1 "
+                                            "AND EXISTS (SELECT 1 FROM \"topics\" WHERE \"id\" = ?)"));
+    q.bindValue(0, sqlValue(topicId));
+    q.bindValue(1, sqlValue(topicId));
+    _run(q, "read clips");
+    QHash<int, qint64> out;
+    while (q.next())
+        out.insert(q.value(0).toInt(), q.value(1).toLongLong());
+    q.finish();
+    return out;
+}
+
 QList<ClipLabel> AppDatabase::getClipLabels()
 {
     _ensureOpen();

@@ -194,6 +194,8 @@ void deleteTopicComments(qint64 id) { db().deleteUnclippedComments(id); }
 
 // ---- clips
 
+QHash<int, qint64> getClippedLabelsForTopic(qint64 topicId) { return db().getClippedLabelsForTopic(topicId); }
+
 QList<Json> getClippedComments()
 {
     QList<Json> out;

@@ -14,6 +14,7 @@
 #include "core/records.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -78,6 +79,8 @@ struct ClippedCommentInput {
 // "minus", "anchors", "reverse_anchors", "image_url", "original_image_url",
 // "clipDate" (or null), "labelId", "memo" (or null). Newest clip first.
 QList<Json> getClippedComments();
+// The clipped comments of one topic: number → label id.
+QHash<int, qint64> getClippedLabelsForTopic(qint64 topicId);
 // Clips now under the label, creating the topic row if there is none (with
 // the comment's posting time; not added to the history). Clipping again
 // keeps the memo, takes the new label and time.

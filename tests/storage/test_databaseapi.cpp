@@ -217,6 +217,22 @@ private slots:
         QCOMPARE(order, (QList<int>{1, 3, 2}));
     }
 
+    // What a topic view asks when it opens: its own clips only, with their labels.
+    void clipsOfOneTopicMatchTheFullList()
+    {
+        addClippedComment(1, QStringLiteral("t"), comment(1, QStringLiteral("a")), 0);
+        addClippedComment(1, QStringLiteral("t"), comment(5, QStringLiteral("b")), 7);
+        addClippedComment(2, QStringLiteral("u"), comment(5, QStringLiteral("c")), 3);
+        _db->upsertComments({CommentsCompanion{.topicId = 1, .number = 6, .body = QStringLiteral("d")}});
+        removeClippedComment(1, 1);
+        // A clip whose topic row is gone is left out of both.
+        _db->upsertComments({CommentsCompanion{.topicId = 9, .number = 2, .body = QStringLiteral("e"), .isClipped = true}});
+        QCOMPARE(getClippedLabelsForTopic(1), (QHash<int, qint64>{{5, 7}}));
+        QCOMPARE(getClippedLabelsForTopic(2), (QHash<int, qint64>{{5, 3}}));
+        QVERIFY(getClippedLabelsForTopic(9).isEmpty());
+        QCOMPARE(getClippedComments().size(), 2);
+    }
+
     // Clips survive; the topic still counts as not stored, so its page is fetched again.
     void deleteTopicCommentsKeepsClipsButDropsThePage()
     {
