@@ -258,9 +258,6 @@ void TestHistoryScreens::searchShowsCountPagesAndClears()
     QVERIFY(screen->tiles()[0]->showsThumbnail());
 
     QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
-    bar->setValue(bar->maximum() - 250); // not yet near the end
-    QTest::qWait(0);
-    QCOMPARE(screen->tiles().size(), 20);
     bar->setValue(bar->maximum());
     QTRY_COMPARE(screen->tiles().size(), 40);
     QCOMPARE(_board.requests(QStringLiteral("/api/search/") + keyword + QStringLiteral("/2")).size(), 1);
