@@ -416,9 +416,9 @@ void TestTopicDetailCompose::jumpFromNowhereHasNoWayBack()
     QVERIFY(!v->_currentVisibleCommentNo());
     v->_goToAnchor(5); // from nowhere: no way back, not the earlier one
     QTRY_COMPARE(v->filterLevel(), CommentFilterLevel::all);
-    QTRY_VERIFY(settled(v) && v->_currentVisibleCommentNo());
-    const int shownNo = *v->_currentVisibleCommentNo();
-    QVERIFY(shownNo <= 100);
+    // The filter comes back first and shows page 1's top; the jump lands a moment later.
+    QTRY_VERIFY(settled(v) && v->_currentVisibleCommentNo().value_or(0) == 5);
+    const int shownNo = 5;
     NoticeBar::current(v)->actionButton()->click();
     QTest::qWait(300); // what a jump back would take
     QCOMPARE(v->currentPage(), 0);
