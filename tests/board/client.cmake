@@ -3,3 +3,4 @@ lumie_add_test(test_apiservice SOURCES test_apiservice.cpp LIBS lumie_board lumi
 lumie_add_test(test_startup SOURCES test_startup.cpp LIBS lumie_board lumie_demoboard)
 # Every request against every board fault (test_faultmatrix.cpp) is not registered yet: its
 # last fix did not run before this hand-off.
+lumie_add_test(test_faultmatrix SOURCES test_faultmatrix.cpp LIBS lumie_board lumie_demoboard)
