@@ -175,6 +175,12 @@ void TestKit::navigationBarOffersBackAboveTheBottomPage()
     KitWindow w;
     QVERIFY(w.ready());
     w.stack->setTopInset(28);
+    // A section without a stack of its own (履歴) sits in the bottom page, the
+    // shell, which keeps the caption area clear itself.
+    auto *inShell = new NavigationBar(QStringLiteral("履歴"), w.root);
+    inShell->show();
+    QCOMPARE(inShell->height(), NavigationBar::barHeight);
+
     auto *section = new NavigationStack;
     auto *first = new QWidget;
     auto *firstBar = new NavigationBar(QStringLiteral("検索"), first);

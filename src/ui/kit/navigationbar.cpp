@@ -136,9 +136,6 @@ void NavigationBar::_attach()
 
 void NavigationBar::_update()
 {
-    const int inset = _stack ? _stack->topInset() : 0;
-    setContentsMargins(0, inset, 0, 0);
-    setFixedHeight(barHeight + inset);
     // Back is offered on every page above the stack's bottom one.
     bool canGoBack = false;
     if (_stack) {
@@ -147,6 +144,11 @@ void NavigationBar::_update()
             if (pages[i] && (pages[i] == this || pages[i]->isAncestorOf(this)))
                 canGoBack = true;
     }
+    // Only a pushed page reaches the window's top edge; the bottom page (the
+    // shell) keeps the caption area clear itself, so a bar inside it adds none.
+    const int inset = _stack && canGoBack ? _stack->topInset() : 0;
+    setContentsMargins(0, inset, 0, 0);
+    setFixedHeight(barHeight + inset);
     _back->setVisible(canGoBack || bool(_onBack));
 }
 
