@@ -191,7 +191,9 @@ QString DataBackupService::exportFileName(const QDateTime &now)
 QString DataBackupService::suggestedExportPath(const QDateTime &now)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    // A desktop without a documents folder gets the home folder, not the
+    // folder the app happened to be started from.
+    if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     return QDir(folder).filePath(exportFileName(now));
 }

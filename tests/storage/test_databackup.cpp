@@ -302,6 +302,8 @@ private slots:
         });
         QCOMPARE(written, std::optional<QString>(target));
         QVERIFY(QFileInfo(offered).isAbsolute());
+        // Without a documents folder the dialog would fall back to wherever the app was started from.
+        QVERIFY2(QFileInfo(offered).dir().exists(), qPrintable(offered));
         QVERIFY2(QRegularExpression(QStringLiteral(R"(/pomelo_clips_\d{8}_\d{4}\.json$)")).match(offered).hasMatch(),
                  qPrintable(offered));
         QFile file(target);
