@@ -1,8 +1,13 @@
 // Writes the fuzz corpora's seeds from the demo board's own answers: topic
 // lists, comment pages, threads, search and metadata answers, the Drive
-// file, posting times and comment bodies. Usage: fuzz_seeds <corpus dir>.
+// file, posting times, comment bodies, and a clip backup exported from a
+// store holding some of those comments. Usage: fuzz_seeds <corpus dir>.
 #include "core/json.h"
+#include "core/records.h"
 #include "demoboard.h"
+#include "storage/appdatabase.h"
+#include "storage/databackupservice.h"
+#include "storage/storageapi.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -11,6 +16,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -43,6 +49,33 @@ void put(const QString &root, const char *target, const QByteArray &input)
         file.write(input);
 }
 
+// The export of a store holding the first comments of each page, some under
+// labels, one with a memo: what a user's backup looks like.
+QByteArray clipBackup(const QList<QPair<qint64, Json>> &pages)
+{
+    QTemporaryDir dir;
+    AppDatabase::setShared(std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("seed.sqlite"))));
+    api_service::addClipLabel(QStringLiteral("動物"));
+    api_service::addClipLabel(QStringLiteral("あとで読む"));
+    const QList<Json> labels = api_service::getClipLabels();
+    int n = 0;
+    for (const auto &[topicId, page] : pages) {
+        int onPage = 0;
+        for (const Json &element : page.at("comments")) {
+            if (onPage++ >= 3)
+                break;
+            const Comment comment = Comment::fromJson(element);
+            const qint64 label = labels[n % labels.size()].at("id").get<qint64>();
+            api_service::addClippedComment(topicId, QStringLiteral("スレ %1").arg(topicId), comment, label);
+            if (n++ == 0)
+                api_service::updateClippedCommentMemo(topicId, comment.no, QStringLiteral("あとで返信"));
+        }
+    }
+    const QByteArray document = DataBackupService().createExportJson().toUtf8();
+    AppDatabase::setShared(nullptr);
+    return document;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -69,6 +102,7 @@ int main(int argc, char *argv[])
     put(root, "cachefile", QByteArrayLiteral("\"下書き\\nです\""));
 
     const QList<qint64> ids = board.newTopicIds();
+    QList<QPair<qint64, Json>> pages;
     for (int i = 0; i < ids.size() && i < 6; ++i) {
         const QString topic = QString::number(ids[i]);
         const QByteArray page = fetch(nam, QUrl(api + QStringLiteral("/topic/") + topic + QStringLiteral("/0/40")));
@@ -77,6 +111,8 @@ int main(int argc, char *argv[])
         // Bodies and posting times of the comments, one input each.
         try {
             const Json parsed = json::parse(page);
+            if (i < 3)
+                pages.append(qMakePair(ids[i], parsed));
             int n = 0;
             for (const Json &c : parsed.at("comments")) {
                 if (n++ >= 15)
@@ -88,6 +124,12 @@ int main(int argc, char *argv[])
             }
         } catch (const std::exception &) {
         }
+    }
+    try {
+        put(root, "clipimport", clipBackup(pages));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "fuzz_seeds: no clip backup: %s\n", e.what());
+        return 1;
     }
     QByteArray type;
     const QByteArray drive = fetch(nam, QUrl(board.driveUrl() + QStringLiteral("?export=download&id=") + board.driveFileId()),

@@ -16,6 +16,7 @@ int postedAt(const uint8_t *data, size_t size);    // the board's posting-time t
 int linkSpans(const uint8_t *data, size_t size);   // the body's plain and link spans
 int driveFile(const uint8_t *data, size_t size);   // "content type\n" + body: charset decoding, the first-line rule
 int cacheFile(const uint8_t *data, size_t size);   // a cache file's content, read back as list and draft
+int clipImport(const uint8_t *data, size_t size);  // a clip backup document imported into a small store
 
 struct Entry {
     const char *name;
@@ -24,6 +25,7 @@ struct Entry {
 inline constexpr Entry all[] = {
     {"records", records},     {"commentpage", commentPage}, {"postedat", postedAt},
     {"linkspans", linkSpans}, {"drivefile", driveFile},     {"cachefile", cacheFile},
+    {"clipimport", clipImport},
 };
 
 } // namespace fuzz
