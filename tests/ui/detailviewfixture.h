@@ -70,6 +70,23 @@ struct ViewWindow {
         window.resize(480, 720);
         window.show();
     }
+    // A tab's pane with its controller made by `options` (a test clock, say).
+    ViewWindow(qint64 topicId, int count, TopicDetailView::Options options)
+    {
+        auto *l = new QVBoxLayout(&window);
+        l->setContentsMargins(0, 0, 0, 0);
+        stack = new NavigationStack(&window);
+        l->addWidget(stack);
+        const TopicDetailInputs inputs{.topicId = topicId,
+                                       .title = QStringLiteral("猫の話"),
+                                       .commentCount = count,
+                                       .postedAt = QStringLiteral("2025/01/10 21:00"),
+                                       .layout = TopicDetailLayout::embeddedPane};
+        view = new TopicDetailView(inputs, &shortcuts, std::move(options));
+        stack->setRootPage(view);
+        window.resize(480, 720);
+        window.show();
+    }
 };
 
 // Loaded, restored, and the page in view laid out at the window's width.

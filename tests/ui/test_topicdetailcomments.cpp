@@ -5,6 +5,7 @@
 #include "board/apiservice.h"
 #include "board/appconfig.h"
 #include "board/boardconfig.h"
+#include "board/http.h"
 #include "storage/blockservice.h"
 #include "storage/cacheservice.h"
 #include "storage/preferences.h"
@@ -19,10 +20,13 @@
 #include "demoenv.h"
 #include "detailviewfixture.h"
 
+#include <QNetworkAccessManager>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace detail_fixture;
@@ -229,9 +233,11 @@ void TestTopicDetailComments::votesRaiseShownCountOnlyWhenAccepted()
 
     // A refused vote changes nothing and shows nothing.
     _board.answerCustom(QStringLiteral("/topics/post_value"), "{\"result\":false}", "application/json");
+    QSignalSpy answered(&http::network(), &QNetworkAccessManager::finished);
     press(three, three->layoutGeometry().minusRect().center());
     QTRY_COMPARE(_board.requests(QStringLiteral("/topics/post_value")).size(), 2);
-    QTest::qWait(50);
+    QTRY_COMPARE(answered.count(), 1); // the refusal has been read
+    QCoreApplication::processEvents();
     QCOMPARE(three->layoutGeometry().minusText(), QStringLiteral("−0"));
     QVERIFY(_toasts.isEmpty());
 }
@@ -254,6 +260,7 @@ void TestTopicDetailComments::goToAnchorHighlightsAndOffersReturn()
     QVERIFY(shown<PopoverPage>());
     QPushButton *go = sheetButton(QStringLiteral("このコメントへ移動"));
     QVERIFY(go);
+    v->setHighlightDuration(60 * 1000); // outlasts every wait below on a loaded machine
     go->click();
     QTRY_VERIFY(!shown<PopoverPage>());
     QTRY_COMPARE(v->currentPage(), 0);
@@ -266,8 +273,11 @@ void TestTopicDetailComments::goToAnchorHighlightsAndOffersReturn()
     QVERIFY(bar);
     QCOMPARE(bar->text(), QStringLiteral("移動しました"));
     QCOMPARE(bar->actionButton()->text(), QStringLiteral("元の位置に戻る"));
-    // The highlight goes after 2 s.
-    QTRY_VERIFY_WITH_TIMEOUT(!v->highlightedNo(), 4000);
+    // The highlight goes when its time is up.
+    QVERIFY(v->highlightTimer() && v->highlightTimer()->isActive());
+    v->highlightTimer()->start(0);
+    QTRY_VERIFY(!v->highlightedNo());
+    QTRY_VERIFY(!tile(3)->isHighlighted());
 
     bar->actionButton()->click();
     QTRY_COMPARE(v->currentPage(), 1);
@@ -287,7 +297,7 @@ void TestTopicDetailComments::longPressClipsAndHides()
     QTRY_COMPARE(tile(4)->userStatus(), CommentUserStatus::clipped);
 
     // Clipped now: the sheet offers removing it.
-    QTest::qWait(400); // the sheet's closing animation
+    QTRY_VERIFY(!sheetButton(QStringLiteral("キャンセル"))); // the sheet takes presses until it is gone
     press(tile(4), QPointF(40, 10), Qt::RightButton);
     QVERIFY(sheetButton(QStringLiteral("クリップから削除する")));
     QPushButton *hide = sheetButton(QStringLiteral("通報して非表示にする"));
@@ -311,7 +321,7 @@ void TestTopicDetailComments::menuOffersFilterAndReload()
     // The filter sheet follows once the menu has closed.
     QTRY_VERIFY(sheetButton(QStringLiteral("なし")));
     sheetButton(QStringLiteral("キャンセル"))->click();
-    QTest::qWait(400);
+    QTRY_VERIFY(!sheetButton(QStringLiteral("キャンセル")));
 
     v->menuButton()->click();
     QPushButton *reload = sheetButton(QStringLiteral("再読み込み"));

@@ -330,7 +330,8 @@ void TestTopicDetailCompose::clipLabelSheetFollowsTheLabels()
     TopicDetailView *v = openView();
     QVERIFY(v);
     const auto longPress = [v](int no) {
-        QTest::qWait(300); // the previous sheet's closing animation
+        // The previous sheet takes the press until it is gone.
+        QTRY_VERIFY(!sheetButton(QStringLiteral("キャンセル")));
         QTest::mouseClick(v->currentPageWidget()->tileForNo(no), Qt::RightButton, {}, QPoint(40, 10));
     };
     // Only 未分類 and 📝マイコメント: clipped at once under 0.

@@ -10,6 +10,7 @@
 #include "storage/appdatabase.h"
 #include "storage/blockservice.h"
 #include "storage/cacheservice.h"
+#include "storage/pendingwrites.h"
 #include "storage/preferences.h"
 #include "storage/settingsservice.h"
 #include "ui/kit/actionsheet.h"
@@ -264,7 +265,15 @@ void TestTopicDetailView::loadMoreFetchesNewerComments()
     }
     QVERIFY(id != 0);
     const int total = _board.commentTotal(id);
-    ViewWindow w(id, total);
+    // The controller's clock, moved on by hand past its delta throttle.
+    auto shift = std::make_shared<qint64>(0);
+    TopicDetailView::Options options;
+    options.makeController = [shift](const TopicDetailInputs &in) {
+        TopicDetailController::Options o;
+        o.clock = [shift] { return QDateTime::currentDateTime().addMSecs(*shift); };
+        return TopicDetailController::create(in.topicId, in.title, in.commentCount, in.postedAt, in.rememberPosition, o);
+    };
+    ViewWindow w(id, total, std::move(options));
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
     QCOMPARE(v->_displayComments().size(), total);
@@ -285,7 +294,7 @@ void TestTopicDetailView::loadMoreFetchesNewerComments()
 
     // The tab's refresh command fetches a delta too.
     _board.growTopic(id, 2);
-    QTest::qWait(1100); // the controller lets one delta per second through
+    *shift += 1100; // the controller lets one delta per second through
     QVERIFY(w.shortcuts.refresh());
     QTRY_COMPARE(v->_displayComments().size(), total + 9);
 }
@@ -340,7 +349,8 @@ void TestTopicDetailView::savesPositionAfterScrolling()
         // Back up: the stored position never goes back.
         const qint64 reached = Preferences::shared().getInt(key).value_or(0);
         page->verticalScrollBar()->setValue(page->tileForNo(10)->y());
-        QTest::qWait(300);
+        QTRY_COMPARE(firstVisibleNo(v), 10);
+        pendingWrites().flushAll(); // the position in sight and any save still waiting, written now
         QCOMPARE(Preferences::shared().getInt(key).value_or(0), reached);
 
         // Further down, then closing at once: the pending position is written on disposal.

@@ -32,7 +32,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcDetailView)
 
 namespace {
-constexpr int kHighlightMs = 2000;
 const QString kMyCommentLabel = QStringLiteral("📝マイコメント");
 
 // Only web addresses reach the browser.
@@ -246,13 +245,16 @@ void TopicDetailView::_goToAnchor(int no)
     _jumpToCommentNo(no);
     _highlightNo = no;
     _redraw();
+    if (!_highlightTimer) {
+        _highlightTimer = new QTimer(this);
+        _highlightTimer->setSingleShot(true);
+        connect(_highlightTimer, &QTimer::timeout, this, [this] {
+            _highlightNo.reset();
+            _redraw();
+        });
+    }
+    _highlightTimer->start(_highlightMs);
     QPointer<TopicDetailView> self(this);
-    QTimer::singleShot(kHighlightMs, this, [self] {
-        if (!self)
-            return;
-        self->_highlightNo.reset();
-        self->_redraw();
-    });
     NoticeBar::hideFrom(this);
     NoticeBar::show(this, QStringLiteral("移動しました"), QStringLiteral("元の位置に戻る"), [self] {
         if (self && self->_returnNo)

@@ -28,6 +28,7 @@ class PageStrip;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QTimer;
 class QToolButton;
 class TopicDetailController;
 class TopicDetailPage;
@@ -120,6 +121,10 @@ public:
     TopicSearchRail *searchRail() const { return _rail; }
     static constexpr int kRailMinWidth = 900;
     std::optional<int> highlightedNo() const { return _highlightNo; }
+    // How long a jumped-to comment stays highlighted; tests lengthen it so a
+    // loaded machine cannot end it between two checks, then end it themselves.
+    void setHighlightDuration(int ms) { _highlightMs = ms; }
+    QTimer *highlightTimer() const { return _highlightTimer; }
 
     // State, for the shell, navigation and tests.
     const QList<Comment> &_displayComments() const { return _displayed; }
@@ -225,6 +230,8 @@ private:
     };
     std::optional<DisplayKey> _displayKey; // what _displayed was built from
     std::optional<int> _highlightNo;
+    int _highlightMs = 2000;
+    QTimer *_highlightTimer = nullptr; // one timer: a newer jump's highlight is not ended by an older one's
     std::optional<int> _returnNo;
     std::optional<int> _queuedJumpNo; // asked for while another return ran
     QString _searchQuery;
