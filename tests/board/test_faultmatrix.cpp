@@ -118,6 +118,8 @@ private slots:
 
     void everyRequestFailsCleanly_data();
     void everyRequestFailsCleanly();
+    void redirectsGoOnlyWhereTheyMay_data();
+    void redirectsGoOnlyWhereTheyMay();
 
 private:
     // Runs the request; answers what the caller saw, in the terms of expected().
@@ -126,6 +128,7 @@ private:
 
     QTemporaryDir _dir;
     DemoBoard _board{11};
+    DemoBoard _other{12}; // another origin: the same host on another port
     qint64 _topic = 0;
     int _round = 0;
     QString _database;
@@ -137,6 +140,7 @@ void TestFaultMatrix::initTestCase()
     QVERIFY(_dir.isValid());
     testing_support::redirectUserDirs(_dir);
     QVERIFY(_board.listen(0) != 0);
+    QVERIFY(_other.listen(0) != 0);
     BoardConfig::setShared(testing_support::demoBoardConfig(_board));
     _topic = _board.newTopicIds().value(0);
     QVERIFY(_topic > 0);
@@ -153,6 +157,7 @@ void TestFaultMatrix::init()
     AppConfig::setApiBase(_board.apiBase());
     api_service::resetApiBase();
     _board.clearFaults();
+    _other.clearRequests();
     http::timeouts().api = 300ms;
     http::timeouts().meta = 300ms;
     http::timeouts().drive = 300ms;
@@ -274,6 +279,57 @@ void TestFaultMatrix::everyRequestFailsCleanly()
         QCOMPARE(again, QStringLiteral("image"));
     else
         QCOMPARE(again, QStringLiteral("answered"));
+}
+
+void TestFaultMatrix::redirectsGoOnlyWhereTheyMay_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("target"); // where the board sends the client
+    QTest::addColumn<QString>("want");
+    QTest::addColumn<int>("otherRequests"); // what reached the other origin
+    // The API and the vote stay on their origin; an image may go to any web address.
+    QTest::newRow("new, same origin") << "new" << "same" << "answered" << 0;
+    QTest::newRow("new, other origin") << "new" << "other" << "Exception:*" << 0;
+    QTest::newRow("page, other origin") << "page" << "other" << "Exception:*" << 0;
+    QTest::newRow("vote, same origin") << "vote" << "same" << "true" << 0;
+    QTest::newRow("vote, other origin") << "vote" << "other" << "false" << 0;
+    QTest::newRow("image, other origin") << "image" << "other" << "image" << 1;
+    QTest::newRow("image, ftp") << "image" << "ftp" << "no image" << 0;
+    QTest::newRow("image, file") << "image" << "file" << "no image" << 0;
+}
+
+void TestFaultMatrix::redirectsGoOnlyWhereTheyMay()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, target);
+    QFETCH(QString, want);
+    QFETCH(int, otherRequests);
+    const Request *r = std::find_if(std::begin(requests), std::end(requests),
+                                    [&](const Request &x) { return request == QLatin1String(x.name); });
+    QString path = QString::fromLatin1(r->path);
+    if (request == QLatin1String("image"))
+        path += QStringLiteral("t/%1.jpg").arg(_topic);
+    else if (request == QLatin1String("vote")) // what run() asks for
+        path += QStringLiteral("?value=1&topic_id=%1&comment_id=vbox1").arg(_topic);
+    QByteArray location;
+    if (target == QLatin1String("same"))
+        location = (_board.webOrigin() + path).toUtf8();
+    else if (target == QLatin1String("other"))
+        location = (_other.webOrigin() + path).toUtf8();
+    else if (target == QLatin1String("ftp"))
+        location = "ftp://127.0.0.1/x.jpg";
+    else
+        location = "file:///etc/passwd";
+    // 307 keeps the method and the body, so a vote would be posted again there.
+    _board.setFault(QString::fromLatin1(r->path), DemoFault{.status = 307, .times = 1, .location = location});
+
+    const QString seen = run(request);
+    if (want.endsWith(QLatin1String(":*")))
+        QVERIFY2(seen.startsWith(want.chopped(1)), qPrintable(seen));
+    else
+        QCOMPARE(seen, want);
+    QCOMPARE(_other.requests().size(), otherRequests);
+    QCOMPARE(rows(_database, "comments"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFaultMatrix)

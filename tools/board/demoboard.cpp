@@ -372,18 +372,23 @@ void DemoBoard::_handle(const QHttpServerRequest &request, QTcpSocket *socket)
         QTimer::singleShot(fault.delayMs, this, write);
         return;
     }
-    if (faulted)
+    const QByteArray location = faulted ? fault.location : QByteArray();
+    if (!location.isEmpty())
+        answer = Answer{fault.status, QByteArray(), QByteArray()};
+    else if (faulted)
         answer = _applyBodyFault(fault, std::move(answer));
 
     auto responder = std::make_shared<QHttpServerResponder>(DemoHttpServer::responder(request, socket));
-    auto send = [responder, guard, answer] {
+    auto send = [responder, guard, answer, location] {
         if (!guard)
             return;
         const auto status = QHttpServerResponder::StatusCode(answer.status);
         // Like the real site, every answer offers a session cookie, so a client
         // that kept cookies would be seen sending it back.
         const std::pair<QByteArray, QByteArray> cookie{"Set-Cookie", "pomelo_session=demo; Path=/"};
-        if (answer.contentType.isEmpty())
+        if (!location.isEmpty())
+            responder->write(answer.body, {cookie, {"Location", location}}, status);
+        else if (answer.contentType.isEmpty())
             responder->write(answer.body, {cookie}, status);
         else
             responder->write(answer.body, {cookie, {"Content-Type", answer.contentType}}, status);

@@ -50,6 +50,7 @@ struct DemoFault {
     QByteArray customContentType;
     int times = -1; // how many requests it applies to; -1 = until cleared
     qint64 bodyBytes = 0; // cut and oversize: see Body
+    QByteArray location;  // with a 3xx status: a redirect there, without a body
 };
 
 class DemoBoard : public QObject {
