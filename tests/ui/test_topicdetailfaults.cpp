@@ -2,6 +2,7 @@
 // knobs: what failed is retried from the same control, what was shown stays,
 // and nothing the board refused is counted.
 #include "storage/appdatabase.h"
+#include "storage/preferences.h"
 #include "ui/kit/apptoast.h"
 #include "ui/reading/commenttile.h"
 #include "ui/reading/topicdetailpage.h"
@@ -177,6 +178,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(three->layoutGeometry().minusText() != minusBefore, 10000);
         QCOMPARE(three->layoutGeometry().plusText(), plusBefore);
         QCOMPARE(AppDatabase::shared().getCommentsForTopic(_topic).value(2).plus, 3);
+    }
+
+    void unreadableHiddenListOpensTheViewHidingNothing_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not JSON") << QStringLiteral("[1, 2");
+        QTest::newRow("an object") << QStringLiteral("{\"no\": 3}");
+        QTest::newRow("texts") << QStringLiteral("[\"3\"]");
+        QTest::newRow("out of range") << QStringLiteral("[99999999999]");
+    }
+    void unreadableHiddenListOpensTheViewHidingNothing()
+    {
+        QFETCH(QString, stored);
+        storeTopic(_topic, 30);
+        const QString key = PrefKeys::blockedComments(_topic);
+        QVERIFY(Preferences::shared().setText(key, stored));
+        _window = std::make_unique<ViewWindow>(_topic, 30);
+        TopicDetailView *v = _window->view;
+        QTRY_VERIFY(settled(v));
+        QCOMPARE(v->_displayComments().size(), 30);
+
+        // Hiding still takes the comment out of this view; the stored text is left for a later look.
+        QTest::mouseClick(v->currentPageWidget()->tileForNo(3), Qt::RightButton, {}, QPoint(40, 10));
+        QPushButton *hide = nullptr;
+        QTRY_VERIFY((hide = sheetButton(QStringLiteral("通報して非表示にする"))));
+        hide->click();
+        QTRY_VERIFY(!v->currentPageWidget()->tileForNo(3));
+        QCOMPARE(v->_displayComments().size(), 29);
+        QCOMPARE(Preferences::shared().getText(key), std::optional<QString>(stored));
     }
 
 private:

@@ -4,6 +4,7 @@
 // back, votes and the image viewer.
 #include "board/apiservice.h"
 #include "board/boardconfig.h"
+#include "core/errors.h"
 #include "core/json.h"
 #include "logic/readingposition.h"
 #include "logic/topicdetailcontroller.h"
@@ -109,7 +110,12 @@ void TopicDetailView::_showCommentActionSheet(const Comment &comment)
     sheet->addAction(
         QStringLiteral("通報して非表示にする"),
         [self, comment, topicId = _inputs.topicId] {
-            BlockService::addBlockedComment(topicId, comment.no);
+            try {
+                BlockService::addBlockedComment(topicId, comment.no);
+            } catch (const LumieError &e) {
+                // The stored list is unreadable: not overwritten; hidden for this view only.
+                qCWarning(lcDetailView) << "⚠️ [TopicDetailView] hiding not stored:" << e.what();
+            }
             if (!self)
                 return;
             self->_blockedNos.insert(comment.no);

@@ -1,5 +1,6 @@
 #include "ui/reading/topicdetailview.h"
 
+#include "core/errors.h"
 #include "logic/commentfilters.h"
 #include "logic/topicdetailcontroller.h"
 #include "logic/topicdetailshortcutcontroller.h"
@@ -115,7 +116,12 @@ TopicDetailView::TopicDetailView(const TopicDetailInputs &inputs, TopicDetailSho
     _applyBackground();
     // Hidden comments are known before the restore picks the saved comment's
     // page: a stored topic may finish loading inside _start.
-    _blockedNos = BlockService::loadBlockedComments(inputs.topicId);
+    try {
+        _blockedNos = BlockService::loadBlockedComments(inputs.topicId);
+    } catch (const LumieError &e) {
+        // An unreadable list hides nothing and is left as stored.
+        qCWarning(lcDetailView) << "⚠️ [TopicDetailView] hidden comments unreadable:" << e.what();
+    }
     _redraw();
     _start();
 }
