@@ -9,6 +9,7 @@
 #include "ui/shell/desktopwindow.h"
 #include "ui/shell/macshell.h"
 #include "ui/shell/topicarea.h"
+#include "ui/shell/topictabbar.h"
 
 #include <QScrollBar>
 #include <QtTest>
@@ -89,6 +90,51 @@ private slots:
         QCOMPARE(drafts, 1);
         QCOMPARE(Preferences::shared().getInt(key), 40);
         QCOMPARE(Preferences::shared().getReal(PrefKeys::windowWidth), double(window.width()));
+    }
+
+    // Closing a tab is no quit, but its pane goes: the position waiting on
+    // the save timer must not go with it.
+    void closingATabWritesItsPosition_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Ctrl+W") << QStringLiteral("key");
+        QTest::newRow("the tab's cross") << QStringLiteral("cross");
+    }
+    void closingATabWritesItsPosition()
+    {
+        QFETCH(QString, way);
+        storeTopic(kTopic, 150);
+        DesktopWindow window;
+        window.init();
+        auto *shell = new MacShell({});
+        reading::installOpeners(shell);
+        window.installRoot(shell);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        shell->openInNew(kTopic, QStringLiteral("猫の話"), 150, QStringLiteral("2025/01/10 21:00"));
+        auto *view = qobject_cast<TopicDetailView *>(shell->topicArea()->paneFor(kTopic));
+        QVERIFY(view);
+        QTRY_VERIFY(settled(view));
+        TopicDetailPage *page = view->currentPageWidget();
+        QTRY_VERIFY(page->isLaidOut());
+        page->verticalScrollBar()->setValue(page->tileForNo(40)->y() + 4);
+        const QString key = ReadingPosition::_kScroll(kTopic);
+        QCOMPARE(Preferences::shared().getInt(key), std::nullopt); // still on its timer
+        const QPointer<TopicDetailView> pane(view);
+
+        if (way == QLatin1String("key")) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shell, Qt::Key_W,
+                            Qt::ControlModifier);
+        } else {
+            TabChip *chip = shell->tabBar()->chips().value(0);
+            QVERIFY(chip);
+            QTest::mouseClick(chip, Qt::LeftButton, {}, chip->closeRect().center());
+        }
+        QTRY_COMPARE(shell->tabsController().count(), 0);
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY(!pane); // gone: its timers with it
+        QCOMPARE(Preferences::shared().getInt(key), 40);
     }
 };
 
