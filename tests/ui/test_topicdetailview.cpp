@@ -62,6 +62,9 @@ private slots:
     void unreachableSavedCommentStopsRetrying();
     void dragFromCommentSwipesWithoutLongPress();
     void hiddenCommentsCountBeforeRestoreChoosesPage();
+    void restoreLandsOnTheSavedComment_data();
+    void restoreLandsOnTheSavedComment();
+    void openingAtACommentLeavesTheSavedPositionAlone();
     void commentTextReadsOnOwnBackgroundInDarkAppearance();
     void escapeClosesImageViewer();
     void pageListShowsThinScrollBarWhileScrolling();
@@ -463,6 +466,71 @@ void TestTopicDetailView::hiddenCommentsCountBeforeRestoreChoosesPage()
     QCOMPARE(v->currentPageWidget()->offset(), v->currentPageWidget()->maxExtent()); // the last comment of page 1
     QCOMPARE(pages.count(), 0);
     QCOMPARE(v->failedRestores(), 0);
+}
+
+void TestTopicDetailView::restoreLandsOnTheSavedComment_data()
+{
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<QList<int>>("hidden");
+    QTest::addColumn<int>("page");
+    // Pages hold 100 displayed comments: the edges, and hidden ones before or after the target.
+    QTest::newRow("No.1") << 1 << QList<int>{} << 0;
+    QTest::newRow("No.100, last of the first page") << 100 << QList<int>{} << 0;
+    QTest::newRow("No.101, first of the second") << 101 << QList<int>{} << 1;
+    QTest::newRow("No.102 after one hidden") << 102 << QList<int>{7} << 1;
+    QTest::newRow("No.101 with a hidden one after it") << 101 << QList<int>{150} << 1;
+    QTest::newRow("No.201 after two hidden") << 201 << QList<int>{3, 120} << 1;
+    QTest::newRow("the last comment") << 250 << QList<int>{} << 2;
+}
+
+void TestTopicDetailView::restoreLandsOnTheSavedComment()
+{
+    QFETCH(int, saved);
+    QFETCH(QList<int>, hidden);
+    QFETCH(int, page);
+    storeTopic(kTopic, 250);
+    for (int no : hidden)
+        BlockService::addBlockedComment(kTopic, no);
+    Preferences::shared().setInt(QStringLiteral("scroll_%1").arg(kTopic), saved);
+    ViewWindow w(kTopic, 250);
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY(settled(v));
+    QCOMPARE(v->currentPage(), page);
+    TopicDetailPage *p = v->currentPageWidget();
+    const CommentTile *t = p->tileForNo(saved);
+    QVERIFY(t);
+    // At the top, or near a page's end as far down as the page goes, with the comment in sight.
+    const bool atTop = firstVisibleNo(v) == saved;
+    const bool inSightAtEnd = p->offset() == p->maxExtent() && t->y() + t->height() > p->offset()
+        && t->y() < p->offset() + p->viewport()->height();
+    QVERIFY2(atTop || inSightAtEnd, qPrintable(QStringLiteral("first visible No.%1").arg(firstVisibleNo(v))));
+    QCOMPARE(v->failedRestores(), 0);
+    QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), 0);
+}
+
+void TestTopicDetailView::openingAtACommentLeavesTheSavedPositionAlone()
+{
+    // A clip opens its topic at the clipped comment without touching where the reader was.
+    storeTopic(kTopic, 250);
+    const QString key = QStringLiteral("scroll_%1").arg(kTopic);
+    Preferences::shared().setInt(key, 30);
+    QWidget window;
+    auto *l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *stack = new NavigationStack(&window);
+    l->addWidget(stack);
+    auto *v = new TopicDetailScreen(kTopic, QStringLiteral("猫の話"), 0, QStringLiteral("2025/01/10 21:00"), 180, false);
+    stack->setRootPage(v);
+    window.resize(480, 720);
+    window.show();
+    QTRY_VERIFY(settled(v));
+    QCOMPARE(v->currentPage(), 1);
+    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 180);
+    TopicDetailPage *page = v->currentPageWidget();
+    page->verticalScrollBar()->setValue(page->tileForNo(190)->y());
+    QTRY_COMPARE(firstVisibleNo(v), 190);
+    pendingWrites().flushAll();
+    QCOMPARE(Preferences::shared().getInt(key), std::optional<qint64>(30));
 }
 
 void TestTopicDetailView::commentTextReadsOnOwnBackgroundInDarkAppearance()
