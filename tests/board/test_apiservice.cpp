@@ -524,7 +524,7 @@ void TestApiService::rateCommentAnswers()
     else if (body == "cut")
         _board.cutBody(path);
     else if (body.isEmpty())
-        _board.setFault(path, DemoFault{status, 0, DemoFault::Body::empty, {}, {}, -1});
+        _board.setFault(path, DemoFault{status, 0, DemoFault::Body::empty, {}, {}, -1, 0, {}});
     else
         _board.answerCustom(path, body, contentType, status);
     QCOMPARE(wait(api_service::rateComment(_topic, QStringLiteral("vbox5"), 1)), accepted);

@@ -321,7 +321,11 @@ void TestFaultMatrix::redirectsGoOnlyWhereTheyMay()
     else
         location = "file:///etc/passwd";
     // 307 keeps the method and the body, so a vote would be posted again there.
-    _board.setFault(QString::fromLatin1(r->path), DemoFault{.status = 307, .times = 1, .location = location});
+    DemoFault redirect;
+    redirect.status = 307;
+    redirect.times = 1;
+    redirect.location = location;
+    _board.setFault(QString::fromLatin1(r->path), redirect);
 
     const QString seen = run(request);
     if (want.endsWith(QLatin1String(":*")))

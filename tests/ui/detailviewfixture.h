@@ -77,11 +77,12 @@ struct ViewWindow {
         l->setContentsMargins(0, 0, 0, 0);
         stack = new NavigationStack(&window);
         l->addWidget(stack);
-        const TopicDetailInputs inputs{.topicId = topicId,
-                                       .title = QStringLiteral("猫の話"),
-                                       .commentCount = count,
-                                       .postedAt = QStringLiteral("2025/01/10 21:00"),
-                                       .layout = TopicDetailLayout::embeddedPane};
+        TopicDetailInputs inputs;
+        inputs.topicId = topicId;
+        inputs.title = QStringLiteral("猫の話");
+        inputs.commentCount = count;
+        inputs.postedAt = QStringLiteral("2025/01/10 21:00");
+        inputs.layout = TopicDetailLayout::embeddedPane;
         view = new TopicDetailView(inputs, &shortcuts, std::move(options));
         stack->setRootPage(view);
         window.resize(480, 720);

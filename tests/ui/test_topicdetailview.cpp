@@ -396,7 +396,7 @@ void TestTopicDetailView::unreachableSavedCommentStopsRetrying()
     storeTopic(kTopic, 30);
     Preferences::shared().setInt(QStringLiteral("scroll_%1").arg(kTopic), 500);
     if (boardRefuses)
-        _board.setFault(QStringLiteral("/api/"), DemoFault{500});
+        _board.setFault(QStringLiteral("/api/"), DemoFault{500, 0, DemoFault::Body::normal, {}, {}, -1, 0, {}});
     ViewWindow w(kTopic, 30);
     TopicDetailView *v = w.view;
     QTRY_VERIFY_WITH_TIMEOUT(v->failedRestores() >= 3 && !v->isRestoring(), 10000);
