@@ -64,6 +64,7 @@ private slots:
     void hiddenCommentsCountBeforeRestoreChoosesPage();
     void restoreLandsOnTheSavedComment_data();
     void restoreLandsOnTheSavedComment();
+    void restoreFetchesATargetNotYetStored();
     void openingAtACommentLeavesTheSavedPositionAlone();
     void commentTextReadsOnOwnBackgroundInDarkAppearance();
     void escapeClosesImageViewer();
@@ -473,14 +474,17 @@ void TestTopicDetailView::restoreLandsOnTheSavedComment_data()
     QTest::addColumn<int>("saved");
     QTest::addColumn<QList<int>>("hidden");
     QTest::addColumn<int>("page");
+    QTest::addColumn<int>("local"); // the reader's own comments, shown after the board's
     // Pages hold 100 displayed comments: the edges, and hidden ones before or after the target.
-    QTest::newRow("No.1") << 1 << QList<int>{} << 0;
-    QTest::newRow("No.100, last of the first page") << 100 << QList<int>{} << 0;
-    QTest::newRow("No.101, first of the second") << 101 << QList<int>{} << 1;
-    QTest::newRow("No.102 after one hidden") << 102 << QList<int>{7} << 1;
-    QTest::newRow("No.101 with a hidden one after it") << 101 << QList<int>{150} << 1;
-    QTest::newRow("No.201 after two hidden") << 201 << QList<int>{3, 120} << 1;
-    QTest::newRow("the last comment") << 250 << QList<int>{} << 2;
+    QTest::newRow("No.1") << 1 << QList<int>{} << 0 << 0;
+    QTest::newRow("No.100, last of the first page") << 100 << QList<int>{} << 0 << 0;
+    QTest::newRow("No.101, first of the second") << 101 << QList<int>{} << 1 << 0;
+    QTest::newRow("No.102 after one hidden") << 102 << QList<int>{7} << 1 << 0;
+    QTest::newRow("No.101 with a hidden one after it") << 101 << QList<int>{150} << 1 << 0;
+    QTest::newRow("No.201 after two hidden") << 201 << QList<int>{3, 120} << 1 << 0;
+    QTest::newRow("the last comment") << 250 << QList<int>{} << 2 << 0;
+    QTest::newRow("the last comment, own comments after it") << 250 << QList<int>{} << 2 << 2;
+    QTest::newRow("No.101, own comments present") << 101 << QList<int>{} << 1 << 2;
 }
 
 void TestTopicDetailView::restoreLandsOnTheSavedComment()
@@ -488,9 +492,15 @@ void TestTopicDetailView::restoreLandsOnTheSavedComment()
     QFETCH(int, saved);
     QFETCH(QList<int>, hidden);
     QFETCH(int, page);
+    QFETCH(int, local);
     storeTopic(kTopic, 250);
     for (int no : hidden)
         BlockService::addBlockedComment(kTopic, no);
+    QStringList own;
+    for (int i = 0; i < local; ++i)
+        own << QStringLiteral("{\"no\": 0, \"body\": \"自分のコメント%1\", \"name\": \"匿名\"}").arg(i);
+    if (local > 0)
+        QVERIFY(Preferences::shared().setTextList(PrefKeys::localComments(kTopic), own));
     Preferences::shared().setInt(QStringLiteral("scroll_%1").arg(kTopic), saved);
     ViewWindow w(kTopic, 250);
     TopicDetailView *v = w.view;
@@ -505,7 +515,27 @@ void TestTopicDetailView::restoreLandsOnTheSavedComment()
         && t->y() < p->offset() + p->viewport()->height();
     QVERIFY2(atTop || inSightAtEnd, qPrintable(QStringLiteral("first visible No.%1").arg(firstVisibleNo(v))));
     QCOMPARE(v->failedRestores(), 0);
+    QCOMPARE(v->_displayComments().size(), 250 - hidden.size() + local);
     QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), 0);
+}
+
+void TestTopicDetailView::restoreFetchesATargetNotYetStored()
+{
+    qint64 id = 0;
+    for (qint64 t : _board.topicIds())
+        if (_board.commentTotal(t) >= 250 && !_board.isOldTopic(t)) {
+            id = t;
+            break;
+        }
+    QVERIFY(id != 0);
+    storeTopic(id, 30);
+    Preferences::shared().setInt(QStringLiteral("scroll_%1").arg(id), 150);
+    ViewWindow w(id, _board.commentTotal(id));
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY_WITH_TIMEOUT(settled(v), 15000);
+    QVERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty()); // fetched first
+    QCOMPARE(v->currentPage(), 1);
+    QTRY_COMPARE(firstVisibleNo(v), 150);
 }
 
 void TestTopicDetailView::openingAtACommentLeavesTheSavedPositionAlone()
