@@ -65,7 +65,10 @@ int main(int argc, char *argv[])
     // 2. The window: saved size and place, shown before the services start.
     DesktopWindow window;
     window.init();
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] { raise(window); });
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
+        qCDebug(lumieMain).noquote() << QStringLiteral("🔝 [main] 同じプロファイルで再び起動されました: ウィンドウを前面に出します");
+        raise(window);
+    });
 
     // 3. The guarded block: API base, file cache, database, display settings.
     // Closing the window meanwhile ends the program instead of leaving it
