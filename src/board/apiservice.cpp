@@ -127,44 +127,6 @@ QCoro::Task<Json> searchTopics(const QString &keyword, int page)
     }
 }
 
-// The three shape checks of a comment page, in this order.
-void _validateCommentPage(const Json &page)
-{
-    const Json *comments = json::member(page, "comments");
-    if (!comments || !comments->is_array())
-        throw FormatError(QStringLiteral("コメントレスポンスの comments が配列ではありません。"));
-    // The total becomes a topic's comment count: past an int it would wrap.
-    const Json *total = json::member(page, "total");
-    const auto fits = [](const Json &t) {
-        return t.is_number_unsigned() ? t.get<quint64>() <= quint64(std::numeric_limits<int>::max())
-                                      : t.get<qint64>() >= 0 && t.get<qint64>() <= std::numeric_limits<int>::max();
-    };
-    if (!total || !total->is_number_integer() || !fits(*total))
-        throw FormatError(QStringLiteral("コメントレスポンスの total が0以上の整数ではありません。"));
-    const Json *title = json::member(page, "title");
-    if (!title || !title->is_string() || json::toQString(title->get<std::string>()).trimmed().isEmpty())
-        throw FormatError(QStringLiteral("コメントレスポンスの title が空または文字列ではありません。"));
-}
-
-CommentsCompanion _commentRowFromApi(qint64 topicId, const Json &element)
-{
-    json::requireObject(element, "comment");
-    CommentsCompanion row;
-    row.topicId = topicId;
-    row.number = json::reqCount(element, "no");
-    row.body = json::reqString(element, "body");
-    row.name = Value<QString>::fromOptional(json::optString(element, "name"));
-    row.postedAt = Value<QString>::fromOptional(json::optString(element, "posted_at"));
-    row.plus = json::optCount(element, "plus").value_or(0);
-    row.minus = json::optCount(element, "minus").value_or(0);
-    row.imageUrl = Value<QString>::fromOptional(json::optString(element, "image_url"));
-    row.originalImageUrl = Value<QString>::fromOptional(json::optString(element, "original_image_url"));
-    row.anchors = json::optIntList(element, "anchors").value_or(QList<int>());
-    row.reverseAnchors = json::optIntList(element, "reverse_anchors").value_or(QList<int>());
-    return row;
-}
-
-
 QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit, int offset, bool old)
 {
     // The common first request (offset 0, limit 500) is the short form.

@@ -2,8 +2,8 @@
 list(APPEND BOARD_SOURCES
   boardconfig.h boardconfig.cpp
   appconfig.h appconfig.cpp
-  http.h http.cpp
-  apiservice.h apiservice.cpp
+  http.h http.cpp httpbody.cpp
+  apiservice.h apiservice.cpp commentpage.cpp
   startup.h startup.cpp
   imageloader.h imageloader.cpp
 )

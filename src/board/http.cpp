@@ -7,7 +7,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <QCoroNetworkReply>
@@ -45,23 +44,6 @@ struct DeleteLater {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-QByteArray charsetOf(const QByteArray &contentType, QByteArray *mime)
-{
-    const QList<QByteArray> parts = contentType.split(';');
-    *mime = parts.value(0).trimmed().toLower();
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray p = parts[i].trimmed();
-        const qsizetype eq = p.indexOf('=');
-        if (eq < 0 || p.left(eq).trimmed().toLower() != "charset")
-            continue;
-        QByteArray value = p.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
-}
-
 // Errors Qt raises for the HTTP status itself (4xx, 5xx); every other error
 // means the exchange did not complete.
 bool isStatusError(QNetworkReply::NetworkError error, int status)
@@ -72,21 +54,6 @@ bool isStatusError(QNetworkReply::NetworkError error, int status)
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'g', 3); }
 
 } // namespace
-
-QString decodeBody(const QByteArray &raw, const QByteArray &contentType)
-{
-    QByteArray mime;
-    const QByteArray charset = charsetOf(contentType, &mime);
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid())
-            return decoder.decode(raw);
-        qCDebug(lumieHttp).noquote() << QStringLiteral("⚠️ 未知の charset: %1").arg(QString::fromLatin1(charset));
-    }
-    if (mime == "application/json")
-        return QString::fromUtf8(raw);
-    return QString::fromLatin1(raw);
-}
 
 QCoro::Task<std::optional<Response>> send(Request request)
 {
