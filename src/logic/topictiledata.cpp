@@ -79,9 +79,21 @@ bool isOld(const QString &posted, const QDateTime &now)
     const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     if (!day.isValid())
         return false;
+    // Read on the wall clock first: it differs from the time that passed only
+    // by what a daylight-saving change moves (an hour, at most two), so only a
+    // time that close to the limit needs the exact instants, each of which
+    // costs a time-zone look-up. Lists ask this for every row at every layout.
+    constexpr qint64 msPerDay = 24LL * 3600 * 1000;
+    constexpr qint64 margin = 3LL * 3600 * 1000;
+    const qint64 limit = qint64(oldAfterDays) * msPerDay;
+    const qint64 wall = day.daysTo(now.date()) * msPerDay + now.time().msecsSinceStartOfDay();
+    if (wall >= limit + margin)
+        return true;
+    if (wall < limit - margin)
+        return false;
     const QDateTime midnight(day, QTime(0, 0), now.timeSpec());
     const qint64 ms = midnight.msecsTo(now);
-    return ms >= 0 && ms / (24LL * 3600 * 1000) >= oldAfterDays;
+    return ms >= 0 && ms / msPerDay >= oldAfterDays;
 }
 
 TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,

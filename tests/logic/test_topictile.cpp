@@ -78,6 +78,8 @@ private slots:
 
     void displayData_data();
     void displayData();
+    void oldCountsWholeDaysFromLocalMidnight_data();
+    void oldCountsWholeDaysFromLocalMidnight();
     void readsTopicMapLeniently_data();
     void readsTopicMapLeniently();
 
@@ -179,6 +181,25 @@ void TestTopicTile::displayData()
     QTEST(d.hasUnread, "unread");
     QTEST(topictile::titleIsBold(d), "bold");
     QTEST(d.isOld, "old");
+}
+
+void TestTopicTile::oldCountsWholeDaysFromLocalMidnight_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<bool>("old");
+    const QDateTime midnight(QDate(2024, 5, 1), QTime(0, 0));
+    QTest::newRow("a millisecond short of 31 days") << midnight.addDays(31).addMSecs(-1) << false;
+    QTest::newRow("31 days to the millisecond") << midnight.addDays(31) << true;
+    QTest::newRow("two hours short") << midnight.addDays(31).addSecs(-2 * 3600) << false;
+    QTest::newRow("two hours past") << midnight.addDays(31).addSecs(2 * 3600) << true;
+    QTest::newRow("the posting day") << midnight.addSecs(3600) << false;
+    QTest::newRow("before the posting day") << midnight.addDays(-40) << false;
+}
+
+void TestTopicTile::oldCountsWholeDaysFromLocalMidnight()
+{
+    QFETCH(QDateTime, now);
+    QTEST(topictile::isOld(QStringLiteral("2024/05/01 18:30"), now), "old");
 }
 
 void TestTopicTile::readsTopicMapLeniently_data()

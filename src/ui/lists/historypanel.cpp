@@ -113,7 +113,8 @@ private:
 };
 } // namespace
 
-HistoryPanel::HistoryPanel(TopicOpenAction onTopicTap, TopicOpenAction onTopicNewTabTap, QWidget *parent)
+HistoryPanel::HistoryPanel(TopicOpenAction onTopicTap, TopicOpenAction onTopicNewTabTap, QWidget *parent,
+                           FirstLoad firstLoad)
     : QWidget(parent), _state(new HistoryPanelState(this)), _onTopicTap(std::move(onTopicTap)),
       _onTopicNewTabTap(std::move(onTopicNewTabTap))
 {
@@ -184,6 +185,12 @@ HistoryPanel::HistoryPanel(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
     connect(_state, &HistoryPanelState::changed, this, &HistoryPanel::_rebuild);
     _rebuild();
     _state->loadPrefs();
+    if (firstLoad == FirstLoad::atOnce)
+        load();
+}
+
+void HistoryPanel::load()
+{
     logged(_state->loadWatchedTopics(), "[HistoryPanel _loadWatchedTopics]");
 }
 

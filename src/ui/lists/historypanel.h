@@ -20,11 +20,17 @@ public:
     static constexpr int collapsedHeight = 28;
     static constexpr int handleHeight = 6;
 
+    // When the watched topics are first read: at once, or when load() is
+    // called (start-up reads them once the window has painted).
+    enum class FirstLoad { atOnce, onRequest };
+
     explicit HistoryPanel(TopicOpenAction onTopicTap = {}, TopicOpenAction onTopicNewTabTap = {},
-                          QWidget *parent = nullptr);
+                          QWidget *parent = nullptr, FirstLoad firstLoad = FirstLoad::atOnce);
     ~HistoryPanel() override;
 
     HistoryPanelState &state() const { return *_state; }
+    // Reads the watched topics again.
+    void load();
 
     // Widgets, for tests.
     QWidget *collapsedBar() const { return _collapsedBar; }

@@ -1,6 +1,7 @@
 #include "ui/lists/topiclistscreen.h"
 
 #include "logic/topicliststate.h"
+#include "ui/kit/afterpaint.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/colors.h"
@@ -9,6 +10,7 @@
 #include "ui/lists/topictile.h"
 
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,13 +24,26 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QScreen>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lumieListUi, "lumie.ui.list")
 
 namespace {
 constexpr int scrollTopSize = 38;
 constexpr int scrollTopBottomGap = 12;
+
+// Rows that fill the tallest screen at their lowest height, and one more.
+qsizetype firstScreenful()
+{
+    int tallest = 1200;
+    for (const QScreen *screen : QGuiApplication::screens())
+        tallest = std::max(tallest, screen->availableGeometry().height());
+    return tallest / TopicTile::lowestHeight + 1;
+}
 
 QCoro::Task<> logged(QCoro::Task<> task, const char *where)
 {
@@ -171,6 +186,14 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     _listLayout->setSpacing(0);
     _listLayout->addStretch(1);
     _scroll->setWidget(_listBody);
+    // The first frame needs only the rows a screen can show; the rest are
+    // made once it has painted.
+    _tileLimit = firstScreenful();
+    afterpaint::run(_listBody, this, [this] {
+        _tileLimit = std::numeric_limits<qsizetype>::max();
+        if (_tileOrder.size() < _state->topics().size())
+            _rebuildTiles();
+    });
     _scroll->viewport()->installEventFilter(this);
     _pullIndicator = new PullIndicator(_scroll->viewport());
     // A pull is one gesture: a pause in the wheel lets go of it.
@@ -247,7 +270,8 @@ void TopicListScreen::_rebuildTiles()
     // Tiles are kept by topic id so a row keeps its state across reloads.
     QHash<qint64, TopicTile *> keep;
     QList<TopicTile *> order;
-    for (int i = 0; i < topics.size(); ++i) {
+    const qsizetype rows = std::min(topics.size(), _tileLimit);
+    for (int i = 0; i < rows; ++i) {
         const auto &topic = topics[i];
         const qint64 id = topictile::topicId(*topic);
         TopicTile *tile = _tilesById.value(id);

@@ -81,6 +81,8 @@ private:
     QVBoxLayout *_listLayout = nullptr;
     QToolButton *_scrollTopButton = nullptr;
     QVariantAnimation *_scrollAnimation = nullptr;
+    // Rows given tiles: a screenful until the list has first painted, then all.
+    qsizetype _tileLimit;
     QHash<qint64, TopicTile *> _tilesById;
     QList<TopicTile *> _tileOrder;
     QWidget *_pullIndicator = nullptr;

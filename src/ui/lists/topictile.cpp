@@ -26,6 +26,7 @@ namespace {
 constexpr int padLeft = 16; // room for the cached bar and some air
 constexpr int padRight = 12;
 constexpr int padY = 10;
+static_assert(TopicTile::lowestHeight == TopicTile::thumbSize + 2 * padY);
 constexpr int gap = 12;
 constexpr int lineGap = 4;
 constexpr int removeSize = 28;
@@ -91,6 +92,19 @@ void TopicTile::setFullPageOpener(FullPageOpener opener)
 }
 
 struct TopicTile::Geometry {
+    // What it was laid out from: a list lays its rows out many times over
+    // (size hints, height for width, resizes, paints) and shaping the title
+    // each time is most of a list's cost.
+    struct Key {
+        int width = 0;
+        bool bold = false;
+        int fontSize = 0;
+        bool remove = false;
+        bool opening = false;
+        bool draft = false;
+        QString title;
+        bool operator==(const Key &) const = default;
+    } key;
     QRect thumb;
     int textLeft = 0;
     int textWidth = 0;
@@ -195,9 +209,8 @@ void TopicTile::_onStateChanged()
     update();
 }
 
-QFont TopicTile::_titleFont() const
+QFont TopicTile::_titleFont(bool bold) const
 {
-    const bool bold = titleIsBold();
     QFont f = Fonts::ui(qRound(SettingsService::instance().fontSize()), bold ? QFont::ExtraBold : QFont::Normal);
     return f;
 }
@@ -209,13 +222,23 @@ QFont TopicTile::_countFont() const
 
 TopicTile::Geometry TopicTile::_geometry(int width) const
 {
+    const Geometry::Key key{width,
+                            titleIsBold(),
+                            qRound(SettingsService::instance().fontSize()),
+                            topictile::showsRemove(_state->isCached(), _in.alwaysShowRemove),
+                            _state->isOpening(),
+                            _state->hasDraft(),
+                            titleText()};
+    if (_lastGeometry && _lastGeometry->key == key)
+        return *_lastGeometry;
     Geometry g;
+    g.key = key;
     int right = width - padRight;
-    if (topictile::showsRemove(_state->isCached(), _in.alwaysShowRemove)) {
+    if (key.remove) {
         g.remove = QRect(right - removeSize, 0, removeSize, removeSize);
         right -= removeSize + 4;
     }
-    if (_state->isOpening()) {
+    if (key.opening) {
         g.spinner = QRect(right - spinnerSize, 0, spinnerSize, spinnerSize);
         right -= spinnerSize + 8;
     }
@@ -226,8 +249,8 @@ TopicTile::Geometry TopicTile::_geometry(int width) const
     }
     g.textWidth = qMax(40, right - g.textLeft);
     // Room for the inline draft badge when there is no thumbnail to carry it.
-    const bool inlineDraft = !_in.showThumbnail && _state->hasDraft();
-    g.title = wrapTitle(titleText(), _titleFont(), g.textWidth - (inlineDraft ? 22 : 0), 2);
+    const bool inlineDraft = !_in.showThumbnail && key.draft;
+    g.title = wrapTitle(key.title, _titleFont(key.bold), g.textWidth - (inlineDraft ? 22 : 0), 2);
     const int titleHeight = g.title.lineHeight * int(g.title.lines.size());
     g.countHeight = QFontMetrics(_countFont()).lineSpacing();
     const int textHeight = titleHeight + lineGap + g.countHeight;
@@ -239,6 +262,7 @@ TopicTile::Geometry TopicTile::_geometry(int width) const
         g.thumb.moveTop(padY + (content - thumbSize) / 2);
     g.remove.moveTop((g.height - removeSize) / 2);
     g.spinner.moveTop((g.height - spinnerSize) / 2);
+    _lastGeometry = std::make_unique<Geometry>(g);
     return g;
 }
 
@@ -372,9 +396,9 @@ void TopicTile::paintEvent(QPaintEvent *)
             _paintBadge(p, g.thumb.bottomRight() + QPoint(-2, -2), 14, Colors::orange(), int(IconRole::Pencil));
     }
 
-    const QFont titleFont = _titleFont();
+    const QFont titleFont = _titleFont(g.key.bold);
     p.setFont(titleFont);
-    p.setPen(titleColor());
+    p.setPen(data.isOld ? Colors::grey() : Colors::blue());
     const QFontMetrics tfm(titleFont);
     int y = g.titleTop;
     for (const QString &line : g.title.lines) {

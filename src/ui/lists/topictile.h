@@ -70,6 +70,8 @@ public:
     static constexpr int thumbRadius = 6;
     static constexpr int thumbDecodeWidth = 120;
     static constexpr int barWidth = 4;
+    // A row with a thumbnail is never lower than this.
+    static constexpr int lowestHeight = thumbSize + 20;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -93,7 +95,7 @@ private:
     void _loadThumbnail();
     QCoro::Task<> _handleTap(Qt::KeyboardModifiers modifiers);
     QCoro::Task<> _remove();
-    QFont _titleFont() const;
+    QFont _titleFont(bool bold) const;
     QFont _countFont() const;
     void _paintThumbnail(QPainter &p, const QRect &box);
     static void _paintBadge(QPainter &p, QPoint center, int iconSize, QColor color, int role);
@@ -110,4 +112,5 @@ private:
     QImage _thumbImage;
     Observable::Subscription _settingsSubscription;
     Observable::Subscription _draftsSubscription;
+    mutable std::unique_ptr<Geometry> _lastGeometry;
 };

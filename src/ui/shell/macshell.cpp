@@ -1,6 +1,7 @@
 #include "ui/shell/macshell.h"
 
 #include "logic/windowgeometry.h"
+#include "ui/kit/afterpaint.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/kitstyle.h"
@@ -23,6 +24,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const char *const sectionOrder[] = {"tab_new", "tab_popular", "tab_favorites", "tab_clips", "tab_search", "tab_settings"};
@@ -81,21 +84,8 @@ MacShell::MacShell(const QList<TabSpec> &tabs, QWidget *parent)
 
     _sectionStack = new QStackedWidget(this);
     _sectionStack->setFixedWidth(_leftPaneWidth);
-    const OpenTopic open = openAction();
-    for (const auto &[id, label] : std::as_const(_sectionItems)) {
-        const TabSpec &spec = _tabsById[id];
-        QWidget *screen = spec.builder ? spec.builder(open) : spec.builderAt ? spec.builderAt(openAtAction()) : new QWidget;
-        screen->setObjectName(id);
-        _screens.insert(id, screen);
-        if (spec.ownNavigation) {
-            auto *nav = new NavigationStack;
-            nav->setRootPage(screen);
-            _navigators.insert(id, nav);
-            _sectionStack->addWidget(nav);
-        } else {
-            _sectionStack->addWidget(screen);
-        }
-    }
+    // Only the selected section is made now; the others when first shown.
+    _ensureSection(_selectedSectionId);
     row->addWidget(_sectionStack);
 
     _divider = new PaneDivider(this);
@@ -112,7 +102,10 @@ MacShell::MacShell(const QList<TabSpec> &tabs, QWidget *parent)
     _historySlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *historyLayout = new QVBoxLayout(_historySlot);
     historyLayout->setContentsMargins(0, 0, 0, 0);
-    _historyPanel = new HistoryPanel(open, open, _historySlot);
+    const OpenTopic open = openAction();
+    _historyPanel = new HistoryPanel(open, open, _historySlot, HistoryPanel::FirstLoad::onRequest);
+    // The panel takes no room until it has rows: the first frame goes without it.
+    afterpaint::run(this, _historyPanel, [panel = _historyPanel] { panel->load(); });
     historyLayout->addWidget(_historyPanel);
     topicColumn->addWidget(_historySlot);
     _tabBar = new TopicTabBar(topicPane);
@@ -134,6 +127,38 @@ MacShell::~MacShell()
     qApp->removeEventFilter(this);
     _tabsSubscription.reset();
     // _tabShortcuts clears every per-tab set as it goes.
+}
+
+QWidget *MacShell::_ensureSection(const QString &id)
+{
+    if (QWidget *built = _screens.value(id))
+        return built;
+    const auto known = std::find_if(_sectionItems.cbegin(), _sectionItems.cend(),
+                                    [&id](const auto &item) { return item.first == id; });
+    if (known == _sectionItems.cend())
+        return nullptr;
+    const TabSpec &spec = _tabsById[id];
+    QWidget *screen = spec.builder ? spec.builder(openAction()) : spec.builderAt ? spec.builderAt(openAtAction()) : new QWidget;
+    screen->setObjectName(id);
+    _screens.insert(id, screen);
+    QWidget *page = screen;
+    if (spec.ownNavigation) {
+        auto *nav = new NavigationStack;
+        nav->setRootPage(screen);
+        _navigators.insert(id, nav);
+        page = nav;
+    }
+    // Added hidden: the stack keeps showing the page it shows.
+    _sectionStack->addWidget(page);
+    return screen;
+}
+
+QWidget *MacShell::sectionScreen(const QString &id) { return _ensureSection(id); }
+
+NavigationStack *MacShell::sectionNavigation(const QString &id)
+{
+    _ensureSection(id);
+    return _navigators.value(id);
 }
 
 QStringList MacShell::sectionIds() const
@@ -246,14 +271,12 @@ void MacShell::selectSection(const QString &id)
 {
     if (id == _selectedSectionId)
         return;
-    int index = -1;
-    for (int i = 0; i < _sectionItems.size(); ++i)
-        if (_sectionItems[i].first == id)
-            index = i;
-    if (index < 0)
+    QWidget *screen = _ensureSection(id);
+    if (!screen)
         return;
     _selectedSectionId = id;
-    _sectionStack->setCurrentIndex(index);
+    NavigationStack *nav = _navigators.value(id);
+    _sectionStack->setCurrentWidget(nav ? static_cast<QWidget *>(nav) : screen);
     _sectionBar->setSelected(id);
     refreshCurrentSection();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The main window's content: caption strip, section bar, the section pane
-// (every section screen made once and kept alive, only the selected one
-// shown), the divider, and the topic pane with the history-panel slot, the
-// tab bar and the topic area. Routes menu commands and keys: list-level
-// commands to the selected section, reading commands to the active tab only.
+// (every section screen made once, when first shown, and kept alive; only
+// the selected one shown), the divider, and the topic pane with the
+// history-panel slot, the tab bar and the topic area. Routes menu commands
+// and keys: list-level commands to the selected section, reading commands to
+// the active tab only.
 #include "logic/tabscontroller.h"
 #include "logic/tabshortcuts.h"
 #include "storage/notifiers.h"
@@ -65,8 +66,10 @@ public:
     // Measures the title bar once the shell is first shown.
     void setTitleBarProbe(TitleBarProbe probe) { _titleBarProbe = std::move(probe); }
 
-    QWidget *sectionScreen(const QString &id) const { return _screens.value(id); }
-    NavigationStack *sectionNavigation(const QString &id) const { return _navigators.value(id); }
+    // A section's screen (and its own stack), made on first use: the sections
+    // not shown at start cost nothing until they are.
+    QWidget *sectionScreen(const QString &id);
+    NavigationStack *sectionNavigation(const QString &id);
     int leftPaneWidth() const { return _leftPaneWidth; }
     void setLeftPaneWidth(int width);
     int captionHeight() const { return _captionHeight; }
@@ -86,6 +89,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *_ensureSection(const QString &id);
     void _buildMenu();
     void _buildKeys();
     void _rebuildTabs();
