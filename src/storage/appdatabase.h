@@ -125,6 +125,7 @@ private:
     QSqlDatabase _db;
     bool _open = false;
     int _transactionDepth = 0;
+    qsizetype _clipCountHint = 0; // rows of the last clip read, to size the next
     QHash<QString, QSqlQuery> _statements; // prepared once per SQL text
     QHash<quint64, QString> _shapeSql;     // row-change statements by table and given columns
 };

@@ -197,6 +197,7 @@ QList<ClippedCommentEntry> AppDatabase::getClippedComments()
                                  .arg(columnList(commentColumns, "c.")));
     _run(q, "read clips");
     QList<ClippedCommentEntry> out;
+    out.reserve(_clipCountHint);
     try {
         while (q.next())
             out.append({readComment(q), q.value(cCount).toString()});
@@ -205,6 +206,7 @@ QList<ClippedCommentEntry> AppDatabase::getClippedComments()
         throw;
     }
     q.finish();
+    _clipCountHint = out.size();
     return out;
 }
 

@@ -109,6 +109,8 @@ qint64 toSql(const QDateTime &dateTime)
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
-QDateTime fromSql(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime); }
+// In UTC: a local time costs a time-zone look-up (a check of the zone file)
+// per value, and a list of clips reads thousands of them.
+QDateTime fromSql(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC); }
 
 } // namespace DateTimeConverter

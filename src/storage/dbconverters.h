@@ -16,6 +16,6 @@ QList<int> fromSql(const QString &text);
 namespace DateTimeConverter {
 // Fractions of a second are dropped.
 qint64 toSql(const QDateTime &dateTime);
-// Local time.
+// The instant, in UTC: compare it, or show it through toLocalTime().
 QDateTime fromSql(qint64 seconds);
 } // namespace DateTimeConverter

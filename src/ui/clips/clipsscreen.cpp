@@ -110,6 +110,7 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
     _cardsLayout->setContentsMargins(12, 8, 12, 0);
     _cardsLayout->setSpacing(10);
     bodyLayout->addWidget(_cardsColumn);
+    _cardsColumn->installEventFilter(this);
     bodyLayout->addStretch(1);
     _scroll->setWidget(_body);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _scheduleFill(); });
@@ -123,7 +124,7 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
             self->_showBanner(banner);
     });
     _stateSub = _state->listen([this] { _redraw(); });
-    _clipsSub = clipsUpdateNotifier().listen([this] { reload(); });
+    _clipsSub = clipsUpdateNotifier().listen([this] { _reloadWhenShown(); });
     _settingsSub = SettingsService::instance().listen([this] {
         const double size = SettingsService::instance().fontSize();
         for (ClipCard *c : std::as_const(_cards))
@@ -132,10 +133,11 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive)
-            reload();
+            _reloadWhenShown();
     });
     _applyBackground();
-    reload();
+    // The clips are read when the screen is first shown: a large archive
+    // costs nothing at start-up.
 }
 
 ClipsScreen::~ClipsScreen()
@@ -167,8 +169,17 @@ ClipCard *ClipsScreen::card(const QString &key) const
     return nullptr;
 }
 
+void ClipsScreen::_reloadWhenShown()
+{
+    if (isVisible())
+        reload();
+    else
+        _stale = true; // read again when next shown
+}
+
 void ClipsScreen::reload()
 {
+    _stale = false;
     if (const std::optional<QString> failure = _state->loadClips())
         AppToast::instance().show(this, QStringLiteral("クリップの読み込みに失敗しました: ") + *failure);
 }
@@ -283,9 +294,13 @@ void ClipsScreen::_buildMore()
 {
     if (_cards.size() >= _visible.size() || !isVisible())
         return;
+    // Cards not placed yet say nothing of how far the column reaches: the
+    // column's resize, once they are, asks again.
+    if (!_cards.isEmpty() && !_cards.constLast()->testAttribute(Qt::WA_Resized))
+        return;
     // Build while the end of the built cards is within a screen of the viewport.
     const QScrollBar *bar = _scroll->verticalScrollBar();
-    if (bar->maximum() - bar->value() > 2 * _scroll->viewport()->height())
+    if (bar->maximum() - bar->value() > _scroll->viewport()->height())
         return;
     const qsizetype end = std::min<qsizetype>(_visible.size(), _cards.size() + cardBatch);
     const QString checking = _state->checkingKey();
@@ -302,9 +317,19 @@ void ClipsScreen::_buildMore()
 bool ClipsScreen::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
+        if (_stale)
+            reload();
         _scheduleFill();
+    }
     return handled;
+}
+
+bool ClipsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _cardsColumn && event->type() == QEvent::Resize)
+        _scheduleFill();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClipsScreen::resizeEvent(QResizeEvent *event)

@@ -3,8 +3,9 @@
 // cards, the label chips, the progress of the reply check, and the menu
 // (label management, check all labels). Cards are built as they come into
 // reach of the viewport, so a large archive opens as fast as a small one.
-// Reloads on clipsUpdateNotifier, when the application becomes active again,
-// after label management closes and on the shell's reload.
+// Reads the clips when first shown; reloads on clipsUpdateNotifier and when
+// the application becomes active again (a hidden screen reads them when next
+// shown), after label management closes and on the shell's reload.
 #include "logic/clipsstate.h"
 
 #include <QCoroTask>
@@ -75,9 +76,11 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _reloadWhenShown();
     void _redraw();
     void _syncCards(bool listChanged);
     void _buildMore();
@@ -99,6 +102,7 @@ private:
     QList<ClipItem> _visible; // the selected label's clips, as shown
     QList<ClipCard *> _cards; // built cards: the first _cards.size() of _visible
     bool _fillScheduled = false;
+    bool _stale = true; // the clips shown are not the store's: read when shown
 
     NavigationBar *_navBar = nullptr;
     QToolButton *_refreshButton = nullptr;

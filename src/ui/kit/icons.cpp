@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPalette>
 #include <QSvgRenderer>
 
@@ -115,6 +116,34 @@ void render(QPainter *painter, const QRect &rect, IconRole role, QColor color, Q
     painter->restore();
 }
 
+// The icon drawn at one size: from the cache when it was drawn before, for
+// rows and cards paint the same few icons over and over, and parsing and
+// drawing an SVG each time is most of what they cost.
+QPixmap cachedPixmap(IconRole role, const QSize &size, QColor color, QIcon::Mode mode, qreal scale)
+{
+    if (!color.isValid())
+        color = QGuiApplication::palette().color(QPalette::Text);
+    const QString key = QStringLiteral("lumie-icon/%1/%2x%3/%4/%5/%6")
+                            .arg(int(role))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(int(mode))
+                            .arg(scale);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm))
+        return pm;
+    pm = QPixmap(size * scale);
+    pm.setDevicePixelRatio(scale);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        render(&p, QRect(QPoint(0, 0), size), role, color, mode);
+    }
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
 class TintedSvgEngine : public QIconEngine {
 public:
     TintedSvgEngine(IconRole role, QColor color) : _role(role), _color(std::move(color)) {}
@@ -129,14 +158,9 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        QPixmap pm(size * scale);
-        pm.setDevicePixelRatio(scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
+        return cachedPixmap(_role, size, _color, mode, scale);
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
@@ -163,10 +187,5 @@ QIcon Icons::icon(IconRole role, const QColor &color)
 
 QPixmap Icons::pixmap(IconRole role, int size, const QColor &color, qreal devicePixelRatio)
 {
-    QPixmap pm(QSize(size, size) * devicePixelRatio);
-    pm.setDevicePixelRatio(devicePixelRatio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    render(&p, QRect(0, 0, size, size), role, color, QIcon::Normal);
-    return pm;
+    return cachedPixmap(role, QSize(size, size), color, QIcon::Normal, devicePixelRatio);
 }
