@@ -6,7 +6,9 @@
 #endif
 #include "board/startup.h"
 #include "singleinstance.h"
+#include "storage/sqldriverpreload.h"
 #include "startupwait.h"
+#include "ui/kit/afterpaint.h"
 #include "ui/kit/fonts.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
@@ -19,6 +21,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 
 #ifdef LUMIE_SCREENSHOT_HOOK
@@ -28,6 +31,10 @@
 Q_LOGGING_CATEGORY(lumieMain, "lumie.app")
 
 namespace {
+
+// Later starts wait up to 3 s for an answer: answer well within that even
+// when the first frame is slow to come.
+constexpr int answerLatestMs = 1000;
 
 // Brings the window to the front for a later start on the same profile.
 void raise(QWidget &window)
@@ -54,10 +61,16 @@ int main(int argc, char *argv[])
 
     // One process per profile: a second start brings the first to the front
     // and ends before it opens the database, the preferences or the drafts.
+    // The lock is taken now; later starts are answered once the window has
+    // painted (they wait for the answer meanwhile).
     SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    const SingleInstance::Claim claim = instance.claim();
+    const SingleInstance::Claim claim = instance.claim(SingleInstance::Listen::later);
     if (claim == SingleInstance::Claim::raised || claim == SingleInstance::Claim::busy)
         return 0;
+    // A slow start (a long wait in the guarded block, a window that does not
+    // paint) still answers in time.
+    QTimer::singleShot(answerLatestMs, &instance, [&instance] { instance.listen(); });
+    const std::jthread sqlDriverLoad = sqldriverpreload::start();
 
     Fonts::applyToApplication();
     AppContext context;
@@ -82,6 +95,7 @@ int main(int argc, char *argv[])
     auto *shell = new MacShell(buildAppTabs());
     reading::installOpeners(shell);
     window.installRoot(shell);
+    afterpaint::run(shell, &instance, [&instance] { instance.listen(); });
 
 #ifdef LUMIE_FIRST_PAINT_HOOK
     if (firstpainthook::requested())

@@ -33,7 +33,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::lockPath() const { return QDir(_directory).filePath(QStringLiteral("lumie.lock")); }
 
-SingleInstance::Claim SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim(Listen when)
 {
     QDir().mkpath(_directory);
     _lock = std::make_unique<QLockFile>(lockPath());
@@ -41,9 +41,9 @@ SingleInstance::Claim SingleInstance::claim()
     // is gone is still recognised (and taken over) by its process id.
     _lock->setStaleLockTime(0);
     if (_lock->tryLock(0)) {
-        if (!_listen())
-            qCDebug(lumieInstance).noquote() << QStringLiteral("⚠️ [SingleInstance] local socket unavailable: ") + _serverName;
         qCDebug(lumieInstance).noquote() << QStringLiteral("🔒 [SingleInstance] profile locked: ") + lockPath();
+        if (when == Listen::now)
+            listen();
         return Claim::primary;
     }
     if (_lock->error() != QLockFile::LockFailedError) {
@@ -58,6 +58,14 @@ SingleInstance::Claim SingleInstance::claim()
     }
     qCDebug(lumieInstance).noquote() << QStringLiteral("🔒 [SingleInstance] already running on this profile, not answering");
     return Claim::busy;
+}
+
+void SingleInstance::listen()
+{
+    if (!_lock || !_lock->isLocked() || _server)
+        return;
+    if (!_listen())
+        qCDebug(lumieInstance).noquote() << QStringLiteral("⚠️ [SingleInstance] local socket unavailable: ") + _serverName;
 }
 
 bool SingleInstance::_listen()

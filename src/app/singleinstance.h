@@ -24,7 +24,14 @@ public:
         busy,       // another process holds it but did not answer
         unguarded,  // no lock could be made (unwritable directory): run without one
     };
-    Claim claim();
+    // When a primary start answers later starts: at once, or once listen()
+    // is called (start-up first paints its window). A later start waits for
+    // the answer up to a few seconds.
+    enum class Listen { now, later };
+    Claim claim(Listen when = Listen::now);
+    // Starts answering later starts; nothing unless this process holds the
+    // profile, or when it already answers.
+    void listen();
 
     QString lockPath() const;
     QString serverName() const { return _serverName; }

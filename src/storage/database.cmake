@@ -4,4 +4,5 @@ list(APPEND STORAGE_SOURCES
   dbconverters.h dbconverters.cpp
   appdatabase.h appdatabase.cpp appdatabasereads.cpp appdatabaseschema.cpp dbcolumns.h
   storageapi.h storageapi.cpp
+  sqldriverpreload.h sqldriverpreload.cpp
 )

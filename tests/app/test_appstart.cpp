@@ -48,6 +48,7 @@ class TestAppStart : public QObject {
 
 private slots:
     void secondStartRaisesTheFirstAndEnds();
+    void aLaterStartWaitsForTheAnswer();
     void profilesAreIndependent();
     void takesOverALockOfADeadProcess();
     void closingTheWindowEndsTheWait_data();
@@ -75,6 +76,24 @@ void TestAppStart::secondStartRaisesTheFirstAndEnds()
     QTRY_VERIFY_WITH_TIMEOUT(ready(third), 10000);
     QCOMPARE(third.get(), SingleInstance::Claim::raised);
     QCOMPARE(raised.size(), 2);
+}
+
+void TestAppStart::aLaterStartWaitsForTheAnswer()
+{
+    // The first start holds the profile but answers only once its window has painted.
+    const QString profile = _dir.filePath(QStringLiteral("answers-later"));
+    SingleInstance first(profile);
+    QCOMPARE(first.claim(SingleInstance::Listen::later), SingleInstance::Claim::primary);
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+
+    auto second = startAnother(profile);
+    // Still waiting: it neither took the profile nor gave up.
+    QTest::qWait(200);
+    QVERIFY(!ready(second));
+    first.listen();
+    QTRY_VERIFY_WITH_TIMEOUT(ready(second), 10000);
+    QCOMPARE(second.get(), SingleInstance::Claim::raised);
+    QCOMPARE(raised.size(), 1);
 }
 
 void TestAppStart::profilesAreIndependent()

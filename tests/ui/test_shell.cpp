@@ -472,9 +472,10 @@ private slots:
         window.resize(1200, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::processEvents();
-        auto *menuBar = shell->findChild<QMenuBar *>();
-        QVERIFY(menuBar && menuBar->isVisible());
+        // Made once the window has painted.
+        QMenuBar *menuBar = nullptr;
+        QTRY_VERIFY((menuBar = shell->findChild<QMenuBar *>()) && menuBar->isVisible());
+        QCOMPARE(shell->menuBar(), menuBar);
         QAction *view = nullptr;
         for (QAction *a : menuBar->actions())
             if (a->text() == QLatin1String("View"))

@@ -7,8 +7,10 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/kitstyle.h"
 #include "ui/lists/topictile.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QGraphicsDropShadowEffect>
@@ -36,12 +38,20 @@ namespace {
 constexpr int scrollTopSize = 38;
 constexpr int scrollTopBottomGap = 12;
 
-// Rows that fill the tallest screen at their lowest height, and one more.
+// Rows that fill the window at their lowest height, and one more: the window
+// is shown before its lists are made. Without one, the tallest screen.
 qsizetype firstScreenful()
 {
-    int tallest = 1200;
-    for (const QScreen *screen : QGuiApplication::screens())
-        tallest = std::max(tallest, screen->availableGeometry().height());
+    int tallest = 0;
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            tallest = std::max(tallest, window->height());
+    }
+    if (tallest == 0) {
+        tallest = 1200;
+        for (const QScreen *screen : QGuiApplication::screens())
+            tallest = std::max(tallest, screen->availableGeometry().height());
+    }
     return tallest / TopicTile::lowestHeight + 1;
 }
 
@@ -154,10 +164,7 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     barLayout->addWidget(_barSpinner);
     outer->addWidget(bar);
 
-    auto *line = new QFrame(this);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(Colors::css(Colors::separator())));
-    outer->addWidget(line);
+    outer->addWidget(new KitSeparator(Qt::Horizontal, this));
 
     auto *contentHost = new QWidget(this);
     _content = new QStackedLayout(contentHost);

@@ -285,13 +285,21 @@ QSize TopicTile::minimumSizeHint() const
 void TopicTile::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _layoutChildren();
+    _placeChildren();
     // The title may wrap differently at the new width.
     if (heightForWidth(width()) != height())
         updateGeometry();
 }
 
 void TopicTile::_layoutChildren()
+{
+    // A row its list has not sized yet has nothing to place (its title would
+    // be shaped at a width it never shows): resizeEvent places them then.
+    if (testAttribute(Qt::WA_Resized) || isVisible())
+        _placeChildren();
+}
+
+void TopicTile::_placeChildren()
 {
     const Geometry g = _geometry(width());
     _removeButton->setGeometry(g.remove);

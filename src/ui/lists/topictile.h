@@ -92,6 +92,7 @@ private:
     Geometry _geometry(int width) const;
     void _onStateChanged();
     void _layoutChildren();
+    void _placeChildren();
     void _loadThumbnail();
     QCoro::Task<> _handleTap(Qt::KeyboardModifiers modifiers);
     QCoro::Task<> _remove();

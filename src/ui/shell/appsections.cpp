@@ -25,15 +25,6 @@ SectionPlaceholder::SectionPlaceholder(const QString &label, QWidget *parent) : 
 }
 
 namespace {
-TabSpec placeholder(const char *id, const QString &label, bool ownNavigation = false)
-{
-    TabSpec spec;
-    spec.id = QString::fromLatin1(id);
-    spec.label = label;
-    spec.builder = [label](const OpenTopic &) { return new SectionPlaceholder(label); };
-    spec.ownNavigation = ownNavigation;
-    return spec;
-}
 TabSpec topicList(const char *id, const QString &label, const QString &kind)
 {
     TabSpec spec;

@@ -69,7 +69,10 @@ MacShell::MacShell(const QList<TabSpec> &tabs, QWidget *parent)
     _captionStrip->setObjectName(QStringLiteral("captionStrip"));
     _captionStrip->setFixedHeight(_captionHeight);
     column->addWidget(_captionStrip);
-    _buildMenu();
+    _buildActions();
+    // The bar's overflow button loads the image plugins (its icon): the
+    // first frame goes without the bar, the keys work from the start.
+    afterpaint::run(this, this, [this] { _buildMenuBar(); });
 
     _sectionBar = new SectionBar(_sectionItems, this);
     _sectionBar->setSelected(_selectedSectionId);
@@ -100,13 +103,11 @@ MacShell::MacShell(const QList<TabSpec> &tabs, QWidget *parent)
     _historySlot = new QWidget(topicPane);
     _historySlot->setObjectName(QStringLiteral("historyPanelSlot"));
     _historySlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto *historyLayout = new QVBoxLayout(_historySlot);
-    historyLayout->setContentsMargins(0, 0, 0, 0);
-    const OpenTopic open = openAction();
-    _historyPanel = new HistoryPanel(open, open, _historySlot, HistoryPanel::FirstLoad::onRequest);
-    // The panel takes no room until it has rows: the first frame goes without it.
-    afterpaint::run(this, _historyPanel, [panel = _historyPanel] { panel->load(); });
-    historyLayout->addWidget(_historyPanel);
+    _historyLayout = new QVBoxLayout(_historySlot);
+    _historyLayout->setContentsMargins(0, 0, 0, 0);
+    // The panel takes no room until it has rows: the first frame goes without
+    // it, and it is made and reads its topics once the window has painted.
+    afterpaint::run(this, this, [this] { historyPanel()->load(); });
     topicColumn->addWidget(_historySlot);
     _tabBar = new TopicTabBar(topicPane);
     _tabBar->setOnSelect([this](int i) { _tabsController.setActive(i); });
@@ -148,6 +149,9 @@ QWidget *MacShell::_ensureSection(const QString &id)
         _navigators.insert(id, nav);
         page = nav;
     }
+    // At the pane's width before it is laid out there: its rows are shaped
+    // once, at the width they show.
+    page->resize(_sectionStack->width(), page->height());
     // Added hidden: the stack keeps showing the page it shows.
     _sectionStack->addWidget(page);
     return screen;
@@ -187,8 +191,34 @@ OpenTopicAt MacShell::openAtAction()
     };
 }
 
-void MacShell::_buildMenu()
+void MacShell::_buildActions()
 {
+    _reloadAction = new QAction(QStringLiteral("Reload"), this);
+    _reloadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    _reloadF5Action = new QAction(QStringLiteral("Reload (F5)"), this);
+    _reloadF5Action->setShortcut(QKeySequence(Qt::Key_F5));
+    _quitAction = new QAction(QStringLiteral("Quit"), this);
+    _quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    _quitAction->setMenuRole(QAction::QuitRole);
+    for (QAction *a : {_reloadAction, _reloadF5Action, _quitAction}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a); // the keys work even where the bar is hidden, and before it is made
+    }
+    connect(_reloadAction, &QAction::triggered, this, &MacShell::refreshCurrentSection);
+    connect(_reloadF5Action, &QAction::triggered, this, &MacShell::refreshCurrentSection);
+    connect(_quitAction, &QAction::triggered, this, [this] { window()->close(); });
+}
+
+QMenuBar *MacShell::menuBar()
+{
+    _buildMenuBar();
+    return _menuBar;
+}
+
+void MacShell::_buildMenuBar()
+{
+    if (_menuBar)
+        return;
     // On macOS the bar becomes the native menu bar; elsewhere it sits in the
     // caption strip, which a native title bar leaves otherwise empty.
     auto *stripLayout = new QHBoxLayout(_captionStrip);
@@ -200,21 +230,25 @@ void MacShell::_buildMenu()
     stripLayout->addWidget(_menuBar, 1);
 
     QMenu *view = _menuBar->addMenu(QStringLiteral("View"));
-    _reloadAction = view->addAction(QStringLiteral("Reload"));
-    _reloadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    _reloadF5Action = view->addAction(QStringLiteral("Reload (F5)"));
-    _reloadF5Action->setShortcut(QKeySequence(Qt::Key_F5));
+    view->addAction(_reloadAction);
+    view->addAction(_reloadF5Action);
     view->addSeparator();
-    _quitAction = view->addAction(QStringLiteral("Quit"));
-    _quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    _quitAction->setMenuRole(QAction::QuitRole);
-    for (QAction *a : {_reloadAction, _reloadF5Action, _quitAction}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a); // the keys work even where the bar is hidden
+    view->addAction(_quitAction);
+    // A child added to a strip already on screen is not shown by itself.
+    if (_captionStrip->isVisible())
+        _menuBar->show();
+}
+
+HistoryPanel *MacShell::historyPanel()
+{
+    if (!_historyPanel) {
+        const OpenTopic open = openAction();
+        _historyPanel = new HistoryPanel(open, open, _historySlot, HistoryPanel::FirstLoad::onRequest);
+        _historyLayout->addWidget(_historyPanel);
+        if (_historySlot->isVisible())
+            _historyPanel->show();
     }
-    connect(_reloadAction, &QAction::triggered, this, &MacShell::refreshCurrentSection);
-    connect(_reloadF5Action, &QAction::triggered, this, &MacShell::refreshCurrentSection);
-    connect(_quitAction, &QAction::triggered, this, [this] { window()->close(); });
+    return _historyPanel;
 }
 
 QList<QAction *> MacShell::viewActions() const

@@ -24,6 +24,7 @@ class PaneDivider;
 class QAction;
 class QMenuBar;
 class QStackedWidget;
+class QVBoxLayout;
 class SectionBar;
 class TopicTabBar;
 
@@ -78,10 +79,13 @@ public:
     PaneDivider *divider() const { return _divider; }
     TopicTabBar *tabBar() const { return _tabBar; }
     TopicArea *topicArea() const { return _topicArea; }
-    // The history panel's place above the tab bar, and the panel in it.
+    // The history panel's place above the tab bar, and the panel in it
+    // (made once the window has painted, or here when asked for sooner).
     QWidget *historyPanelSlot() const { return _historySlot; }
-    HistoryPanel *historyPanel() const { return _historyPanel; }
-    QMenuBar *menuBar() const { return _menuBar; }
+    HistoryPanel *historyPanel();
+    // The bar with "View" (made once the window has painted, or here when
+    // asked for sooner); its actions' keys work from the start.
+    QMenuBar *menuBar();
     QList<QAction *> viewActions() const;
 
 protected:
@@ -90,7 +94,8 @@ protected:
 
 private:
     QWidget *_ensureSection(const QString &id);
-    void _buildMenu();
+    void _buildActions();
+    void _buildMenuBar();
     void _buildKeys();
     void _rebuildTabs();
     void _loadCaptionHeight();
@@ -123,6 +128,7 @@ private:
     QStackedWidget *_sectionStack = nullptr;
     PaneDivider *_divider = nullptr;
     QWidget *_historySlot = nullptr;
+    QVBoxLayout *_historyLayout = nullptr;
     HistoryPanel *_historyPanel = nullptr;
     TopicTabBar *_tabBar = nullptr;
     TopicArea *_topicArea = nullptr;

@@ -7,6 +7,44 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// A flat text button drawn here rather than by a style sheet: the first style
+// sheet brings in the style-sheet machinery, which the first frame can do without.
+class SectionButton : public QPushButton {
+public:
+    static constexpr int padX = 10;
+    static constexpr int padY = 4;
+
+    using QPushButton::QPushButton;
+
+    void setColour(const QColor &colour)
+    {
+        _colour = colour;
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text()) + 2 * padX, fm.height() + 2 * padY};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(_colour);
+        p.drawText(rect().adjusted(padX, padY, -padX, -padY), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor _colour;
+};
+
+} // namespace
+
 SectionBar::SectionBar(const QList<std::pair<QString, QString>> &items, QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(barHeight);
@@ -14,7 +52,7 @@ SectionBar::SectionBar(const QList<std::pair<QString, QString>> &items, QWidget 
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(4);
     for (const auto &[id, label] : items) {
-        auto *b = new QPushButton(label, this);
+        auto *b = new SectionButton(label, this);
         b->setObjectName(id);
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
@@ -39,9 +77,7 @@ void SectionBar::setSelected(const QString &id)
     for (QPushButton *b : std::as_const(_buttons)) {
         const bool selected = b->objectName() == id;
         b->setFont(Fonts::ui(14, selected ? QFont::DemiBold : QFont::Normal));
-        const QColor colour = selected ? Colors::blue() : Colors::label();
-        b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 10px; color: %1; background: transparent; }")
-                             .arg(Colors::css(colour)));
+        static_cast<SectionButton *>(b)->setColour(selected ? Colors::blue() : Colors::label());
         b->setProperty("selected", selected);
     }
 }
