@@ -1,6 +1,7 @@
 // ルミエ: start-up in its fixed order: the toolkit, the window, the guarded
 // block of services, then the interface root.
 #include "appcontext.h"
+#include "heapprefault.h"
 #ifdef LUMIE_FIRST_PAINT_HOOK
 #include "firstpainthook.h"
 #endif
@@ -49,6 +50,9 @@ void raise(QWidget &window)
 
 int main(int argc, char *argv[])
 {
+    // Before anything allocates: see heapprefault.h.
+    heapprefault::run();
+
     // 1. The toolkit, so preferences, screens and paths can be used.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumie"));
