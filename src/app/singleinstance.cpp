@@ -1,12 +1,13 @@
 #include "singleinstance.h"
 
+#include "profilelock.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QThread>
 
@@ -36,20 +37,19 @@ QString SingleInstance::lockPath() const { return QDir(_directory).filePath(QStr
 SingleInstance::Claim SingleInstance::claim(Listen when)
 {
     QDir().mkpath(_directory);
-    _lock = std::make_unique<QLockFile>(lockPath());
-    // Never stale by age: a run of days keeps its lock. A lock whose process
-    // is gone is still recognised (and taken over) by its process id.
-    _lock->setStaleLockTime(0);
-    if (_lock->tryLock(0)) {
+    _lock = std::make_unique<ProfileLock>(lockPath());
+    switch (_lock->tryLock()) {
+    case ProfileLock::Result::locked:
         qCDebug(lumieInstance).noquote() << QStringLiteral("🔒 [SingleInstance] profile locked: ") + lockPath();
         if (when == Listen::now)
             listen();
         return Claim::primary;
-    }
-    if (_lock->error() != QLockFile::LockFailedError) {
+    case ProfileLock::Result::failed:
         qCDebug(lumieInstance).noquote() << QStringLiteral("⚠️ [SingleInstance] no lock file could be made: ") + lockPath();
         _lock.reset();
         return Claim::unguarded;
+    case ProfileLock::Result::heldElsewhere:
+        break;
     }
     _lock.reset();
     if (_askToRaise()) {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class QLockFile;
+class ProfileLock;
 class QLocalServer;
 
 class SingleInstance : public QObject {
@@ -46,6 +46,6 @@ private:
 
     QString _directory;
     QString _serverName;
-    std::unique_ptr<QLockFile> _lock;
+    std::unique_ptr<ProfileLock> _lock;
     QLocalServer *_server = nullptr;
 };

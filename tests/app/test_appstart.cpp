@@ -60,6 +60,7 @@ private slots:
     void aLaterStartWaitsForTheAnswer();
     void profilesAreIndependent();
     void takesOverALockOfADeadProcess();
+    void aHeldProfileTurnsAwayAQLockFile();
     void closingTheWindowEndsTheWait_data();
     void prefaultedHeapServesLaterBlocks();
     void closingTheWindowEndsTheWait();
@@ -138,6 +139,19 @@ void TestAppStart::takesOverALockOfADeadProcess()
     auto later = startAnother(profile);
     QTRY_VERIFY_WITH_TIMEOUT(ready(later), 10000);
     QCOMPARE(later.get(), SingleInstance::Claim::raised);
+}
+
+void TestAppStart::aHeldProfileTurnsAwayAQLockFile()
+{
+    // What an older lumie does: it must read the profile as held, not as
+    // left over, and not take it.
+    const QString profile = _dir.filePath(QStringLiteral("older"));
+    SingleInstance first(profile);
+    QCOMPARE(first.claim(), SingleInstance::Claim::primary);
+    QLockFile older(first.lockPath());
+    older.setStaleLockTime(0);
+    QVERIFY(!older.tryLock(0));
+    QCOMPARE(older.error(), QLockFile::LockFailedError);
 }
 
 void TestAppStart::closingTheWindowEndsTheWait_data()
