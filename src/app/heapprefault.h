@@ -12,6 +12,6 @@ namespace heapprefault {
 // Linux with glibc: maps `bytes` (at most 32 MB, the largest block glibc
 // adapts its thresholds to) of heap at once. Elsewhere, and on kernels that
 // refuse the advice (before 5.14), nothing.
-void run(std::size_t bytes = std::size_t(16) << 20);
+void run(std::size_t bytes = std::size_t(12) << 20);
 
 } // namespace heapprefault

@@ -13,11 +13,11 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGuiApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -64,36 +64,58 @@ QCoro::Task<> logged(QCoro::Task<> task, const char *where)
     }
 }
 
-// A round floating button: background colour of the system and a soft shadow.
+// A round floating button: background colour of the system and a soft shadow
+// (black at 18 %, 2 points down, blurred over some 7 points). The shadow is
+// painted here, in a margin around the circle: a graphics effect would render
+// the button to an image and blur it at every repaint of the list under it.
 class ScrollTopButton : public QToolButton {
 public:
+    static constexpr int shadowMargin = 7;
+    static constexpr int outerSize = scrollTopSize + 2 * shadowMargin;
+
     explicit ScrollTopButton(QWidget *parent) : QToolButton(parent)
     {
-        setFixedSize(scrollTopSize, scrollTopSize);
+        setFixedSize(outerSize, outerSize);
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("トップへ"));
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 46)); // black at 18 %
-        shadow->setOffset(0, 2);
-        shadow->setBlurRadius(7);
-        setGraphicsEffect(shadow);
     }
 
 protected:
+    bool hitButton(const QPoint &pos) const override
+    {
+        const QPointF d = QPointF(pos) - circle().center();
+        return d.x() * d.x() + d.y() * d.y() <= (scrollTopSize / 2.0) * (scrollTopSize / 2.0);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
+        const QRectF c = circle();
+        const qreal radius = c.width() / 2;
+        const qreal reach = radius + shadowMargin - 1;
+        QRadialGradient shadow(c.center() + QPointF(0, 2), reach);
+        shadow.setColorAt(0, QColor(0, 0, 0, 46));
+        shadow.setColorAt((radius - 2) / reach, QColor(0, 0, 0, 46));
+        shadow.setColorAt(1, QColor(0, 0, 0, 0));
+        p.setBrush(shadow);
+        p.drawEllipse(c.center() + QPointF(0, 2), reach, reach);
         QColor fill = Colors::background();
         if (isDown())
             fill = Colors::grey6();
         p.setBrush(fill);
-        p.drawEllipse(rect().adjusted(0, 0, -1, -1));
+        p.drawEllipse(c);
         const QPixmap icon = Icons::pixmap(IconRole::ArrowUp, 20, Colors::label(), devicePixelRatioF());
         QRect r(0, 0, 20, 20);
-        r.moveCenter(rect().center());
+        r.moveCenter(c.center().toPoint());
         p.drawPixmap(r, icon);
+    }
+
+private:
+    static QRectF circle()
+    {
+        return QRectF(shadowMargin, shadowMargin, scrollTopSize, scrollTopSize).adjusted(0, 0, -1, -1);
     }
 };
 // Shows how far the list has been pulled past its top: an arc that closes
@@ -341,7 +363,9 @@ void TopicListScreen::_placeScrollTopButton()
     if (!_scrollTopButton)
         return;
     const QWidget *host = _scrollTopButton->parentWidget();
-    _scrollTopButton->move((host->width() - scrollTopSize) / 2, host->height() - scrollTopBottomGap - scrollTopSize);
+    // The circle, not its shadow margin, keeps its place above the bottom edge.
+    _scrollTopButton->move((host->width() - ScrollTopButton::outerSize) / 2,
+                           host->height() - scrollTopBottomGap - scrollTopSize - ScrollTopButton::shadowMargin);
 }
 
 void TopicListScreen::resizeEvent(QResizeEvent *event)

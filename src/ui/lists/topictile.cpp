@@ -94,7 +94,8 @@ void TopicTile::setFullPageOpener(FullPageOpener opener)
 struct TopicTile::Geometry {
     // What it was laid out from: a list lays its rows out many times over
     // (size hints, height for width, resizes, paints) and shaping the title
-    // each time is most of a list's cost.
+    // each time is most of a list's cost. A layout asks at a few widths in
+    // turn (the hint's, the minimum's, the row's own): the last few are kept.
     struct Key {
         int width = 0;
         bool bold = false;
@@ -229,8 +230,10 @@ TopicTile::Geometry TopicTile::_geometry(int width) const
                             _state->isOpening(),
                             _state->hasDraft(),
                             titleText()};
-    if (_lastGeometry && _lastGeometry->key == key)
-        return *_lastGeometry;
+    for (const Geometry &known : _geometries) {
+        if (known.key == key)
+            return known;
+    }
     Geometry g;
     g.key = key;
     int right = width - padRight;
@@ -262,7 +265,9 @@ TopicTile::Geometry TopicTile::_geometry(int width) const
         g.thumb.moveTop(padY + (content - thumbSize) / 2);
     g.remove.moveTop((g.height - removeSize) / 2);
     g.spinner.moveTop((g.height - spinnerSize) / 2);
-    _lastGeometry = std::make_unique<Geometry>(g);
+    if (_geometries.size() == keptGeometries)
+        _geometries.pop_back();
+    _geometries.insert(_geometries.begin(), g);
     return g;
 }
 

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AppSpinner;
 class QToolButton;
@@ -113,5 +114,6 @@ private:
     QImage _thumbImage;
     Observable::Subscription _settingsSubscription;
     Observable::Subscription _draftsSubscription;
-    mutable std::unique_ptr<Geometry> _lastGeometry;
+    static constexpr size_t keptGeometries = 3;
+    mutable std::vector<Geometry> _geometries; // newest first
 };
