@@ -87,8 +87,13 @@ MacShell::MacShell(const QList<TabSpec> &tabs, QWidget *parent)
 
     _sectionStack = new QStackedWidget(this);
     _sectionStack->setFixedWidth(_leftPaneWidth);
-    // Only the selected section is made now; the others when first shown.
+    // Only the selected section is made before the first frame; the others
+    // right after it (or sooner, when asked for).
     _ensureSection(_selectedSectionId);
+    afterpaint::run(this, this, [this] {
+        for (const auto &item : std::as_const(_sectionItems))
+            _ensureSection(item.first);
+    });
     row->addWidget(_sectionStack);
 
     _divider = new PaneDivider(this);

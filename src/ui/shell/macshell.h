@@ -1,7 +1,7 @@
 #pragma once
 // The main window's content: caption strip, section bar, the section pane
-// (every section screen made once, when first shown, and kept alive; only
-// the selected one shown), the divider, and the topic pane with the
+// (every section screen made once, the selected one before the first frame
+// and the others right after it, and kept alive; only the selected one shown), the divider, and the topic pane with the
 // history-panel slot, the tab bar and the topic area. Routes menu commands
 // and keys: list-level commands to the selected section, reading commands to
 // the active tab only.
@@ -67,8 +67,8 @@ public:
     // Measures the title bar once the shell is first shown.
     void setTitleBarProbe(TitleBarProbe probe) { _titleBarProbe = std::move(probe); }
 
-    // A section's screen (and its own stack), made on first use: the sections
-    // not shown at start cost nothing until they are.
+    // A section's screen (and its own stack), made here if the first frame
+    // has not been painted yet.
     QWidget *sectionScreen(const QString &id);
     NavigationStack *sectionNavigation(const QString &id);
     int leftPaneWidth() const { return _leftPaneWidth; }
