@@ -8,11 +8,31 @@
 #include <unistd.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LUMIE_OWN_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define LUMIE_OWN_MALLOC 0
+#endif
+#endif
+#ifndef LUMIE_OWN_MALLOC
+#define LUMIE_OWN_MALLOC 1
+#endif
+
 namespace heapprefault {
+
+bool supported()
+{
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    return LUMIE_OWN_MALLOC;
+#else
+    return false;
+#endif
+}
 
 void run(std::size_t bytes)
 {
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE) && LUMIE_OWN_MALLOC
     // A block this large is mapped apart from the heap. Freeing it raises
     // glibc's dynamic thresholds (mallopt(3)): from then on blocks up to its
     // size come from the heap, and twice as much free heap is kept instead

@@ -9,6 +9,10 @@
 
 namespace heapprefault {
 
+// Whether run() maps heap ahead in this build: Linux with glibc's own malloc
+// (a sanitizer's allocator has heaps of its own).
+bool supported();
+
 // Linux with glibc: maps `bytes` (at most 32 MB, the largest block glibc
 // adapts its thresholds to) of heap at once. Elsewhere, and on kernels that
 // refuse the advice (before 5.14), nothing.

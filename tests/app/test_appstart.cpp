@@ -179,6 +179,8 @@ void TestAppStart::closingTheWindowEndsTheWait()
 void TestAppStart::prefaultedHeapServesLaterBlocks()
 {
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    if (!heapprefault::supported())
+        QSKIP("the sanitizer's allocator has heaps of its own");
     heapprefault::run();
     // A block the size of a window's backing store, never written to: its
     // pages are already there.
