@@ -34,8 +34,30 @@ QNetworkAccessManager &network()
     // test that builds a second application object gets a fresh one.
     static QPointer<QNetworkAccessManager> manager;
     if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager = newNetworkManager(QCoreApplication::instance());
     return *manager;
+}
+
+namespace {
+
+class EndingNetworkManager final : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    ~EndingNetworkManager() override
+    {
+        // The base deletes its replies without finishing them.
+        for (QNetworkReply *reply : findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+            if (reply->isRunning())
+                reply->abort();
+        }
+    }
+};
+
+} // namespace
+
+QNetworkAccessManager *newNetworkManager(QObject *parent)
+{
+    return new EndingNetworkManager(parent);
 }
 
 namespace {

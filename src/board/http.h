@@ -31,6 +31,11 @@ Limits &limits();
 // Created on first use, owned by the application object.
 QNetworkAccessManager &network();
 
+// A manager that aborts the requests still running when it is destroyed:
+// a coroutine waiting on one then runs to its end with an error instead of
+// staying suspended for ever with everything its frames hold.
+QNetworkAccessManager *newNetworkManager(QObject *parent);
+
 struct Response {
     int status = 0;
     QByteArray contentType; // the Content-Type header as sent, may be empty

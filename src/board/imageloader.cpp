@@ -24,7 +24,7 @@ struct LaterDeleter {
 } // namespace
 
 ImageLoader::ImageLoader(const QString &cacheDirectory, QObject *parent)
-    : QObject(parent), _network(new QNetworkAccessManager(this)), _diskCache(new QNetworkDiskCache(this))
+    : QObject(parent), _network(http::newNetworkManager(this)), _diskCache(new QNetworkDiskCache(this))
 {
     const QString dir = cacheDirectory.isEmpty()
                             ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images")

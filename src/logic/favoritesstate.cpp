@@ -1,4 +1,5 @@
 #include "logic/favoritesstate.h"
+#include "logic/pause.h"
 
 #include "board/apiservice.h"
 #include "core/json.h"
@@ -6,7 +7,6 @@
 #include "logic/watchedtopics.h"
 #include "storage/storageapi.h"
 
-#include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -147,7 +147,7 @@ QCoro::Task<> FavoritesState::runMetaUpdateLoop()
         if (sleeper)
             co_await sleeper(checkPause);
         else
-            co_await QCoro::sleepFor(checkPause);
+            co_await pauseFor(this, checkPause);
     }
     if (!self)
         co_return;

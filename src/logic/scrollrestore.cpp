@@ -1,5 +1,6 @@
 #include "logic/scrollrestore.h"
 
+#include "logic/pause.h"
 #include "logic/topicpages.h"
 
 #include <QCoroTimer>
@@ -47,13 +48,19 @@ void ScrollRestore::finish()
     _page.reset();
 }
 
-QCoro::Task<bool> ScrollRestore::waitUntil(std::function<bool()> ready, std::function<bool()> alive, Timings timings)
+QCoro::Task<bool> ScrollRestore::waitUntil(std::function<bool()> ready, std::function<bool()> alive, Timings timings,
+                                           const QObject *owner)
 {
+    const QPointer<const QObject> guard(owner);
+    const auto pause = std::chrono::milliseconds(timings.pollMs);
     for (int i = 0; i < timings.maxPolls; ++i) {
         if (ready())
             co_return true;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(timings.pollMs));
-        if (alive && !alive())
+        if (owner)
+            co_await pauseFor(guard, pause);
+        else
+            co_await QCoro::sleepFor(pause);
+        if ((owner && !guard) || (alive && !alive()))
             co_return false;
     }
     co_return ready();

@@ -7,6 +7,8 @@
 // stop position saving and the automatic load-more while it runs.
 #include <QCoroTask>
 
+class QObject;
+
 #include <functional>
 #include <optional>
 
@@ -85,7 +87,10 @@ public:
 
     // Polls `ready` every pollMs, at most maxPolls times; true once it holds.
     // `alive` is asked after every pause: false ends the wait with false.
-    static QCoro::Task<bool> waitUntil(std::function<bool()> ready, std::function<bool()> alive, Timings timings);
+    // Given an owner, the pauses are its own: its destruction ends the wait
+    // with false at once instead of at the next poll.
+    static QCoro::Task<bool> waitUntil(std::function<bool()> ready, std::function<bool()> alive, Timings timings,
+                                       const QObject *owner = nullptr);
 
 private:
     Timings _timings;

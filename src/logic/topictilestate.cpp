@@ -1,11 +1,11 @@
 #include "logic/topictilestate.h"
 
 #include "core/json.h"
+#include "logic/pause.h"
 #include "storage/cacheservice.h"
 #include "storage/preferences.h"
 #include "storage/storageapi.h"
 
-#include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -119,7 +119,7 @@ QCoro::Task<> TopicTileState::refreshCacheState()
         saved = int(std::clamp<qint64>(stored, 0, std::numeric_limits<int>::max()));
     }
     const auto pause = timing().refreshPause;
-    co_await QCoro::sleepFor(pause);
+    co_await pauseFor(this, pause);
     const bool draft = CacheService::hasDraft(id);
     // The tile may show another topic by now (a recycled row): what was read
     // for the old one must not land on it.
@@ -146,7 +146,7 @@ QCoro::Task<> TopicTileState::pollForCache()
     const int run = ++_pollRun;
     const Timing t = timing();
     for (int i = 0; i < t.pollAttempts; ++i) {
-        co_await QCoro::sleepFor(t.pollInterval);
+        co_await pauseFor(this, t.pollInterval);
         if (!self)
             co_return;
         if (run != _pollRun)

@@ -1,5 +1,6 @@
 // The start-up guards: one lumie per profile (lock file and local socket,
 // stale locks taken over) and closing the window while start-up still waits.
+#include "board/http.h"
 #include "heapprefault.h"
 #include "singleinstance.h"
 #include "startupwait.h"
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -168,11 +170,21 @@ void TestAppStart::closingTheWindowEndsTheWait()
     QFETCH(bool, finished);
     QWidget window;
     window.show();
-    // Start-up offline: the Drive file never comes in the time this test runs.
-    auto slowStart = [](std::chrono::milliseconds wait) -> QCoro::Task<void> { co_await QCoro::sleepFor(wait); };
+    // Start-up offline: the Drive file never comes, as from a server that
+    // takes the connection and never answers. The abandoned request is
+    // ended when the program's network manager goes, like any other.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/drive").arg(silent.serverPort());
+    auto offline = [](QString url) -> QCoro::Task<void> {
+        http::Request request;
+        request.url = url;
+        co_await http::send(request);
+    };
+    auto quick = []() -> QCoro::Task<void> { co_await QCoro::sleepFor(100ms); };
     if (close)
         QTimer::singleShot(50, &window, &QWidget::close);
-    const bool done = startupwait::runUnlessClosed(&window, slowStart(close ? 60s : 100ms));
+    const bool done = startupwait::runUnlessClosed(&window, close ? offline(address) : quick());
     QCOMPARE(done, finished);
 }
 

@@ -4,6 +4,7 @@
 #include "board/appconfig.h"
 #include "board/boardconfig.h"
 #include "board/http.h"
+#include "board/imageloader.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "storage/appdatabase.h"
@@ -12,6 +13,8 @@
 #include "demoenv.h"
 
 #include <QCoroTask>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "waitfor.h"
@@ -76,6 +79,7 @@ private slots:
     void failsAnswersCutOrTooLarge_data();
     void failsAnswersCutOrTooLarge();
     void capsBodiesAtTheirLimits();
+    void requestsEndWithTheirManager();
     void rejectsIntegersOutOfRange_data();
     void rejectsIntegersOutOfRange();
 
@@ -725,6 +729,28 @@ void TestApiService::updatesClippedCommentStats()
     QCOMPARE(row->body, QStringLiteral("本文"));
     api_service::updateClippedCommentStats(9, 5, 1, 1, {}, {});
     QVERIFY(!db.getComment(9, 5).has_value());
+}
+
+// A request still waiting when its manager goes (the program closing, an
+// image loader destroyed) ends with an error, so the coroutine waiting on it
+// runs to its end instead of staying suspended for ever.
+void TestApiService::requestsEndWithTheirManager()
+{
+    QTcpServer silent; // takes the connection, never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/5.jpg").arg(silent.serverPort());
+    auto loader = std::make_unique<ImageLoader>(_dir.filePath(QStringLiteral("images-ending")));
+    std::optional<bool> gotImage;
+    auto load = [](ImageLoader *l, QString u, std::optional<bool> *out) -> QCoro::Task<> {
+        const QImage image = co_await l->load(u, 100);
+        *out = !image.isNull();
+    };
+    auto running = load(loader.get(), url, &gotImage);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections() || silent.findChildren<QTcpSocket *>().size() > 0, 5000);
+    QVERIFY(!gotImage);
+    loader.reset();
+    QVERIFY(gotImage.has_value());
+    QCOMPARE(*gotImage, false);
 }
 
 QTEST_GUILESS_MAIN(TestApiService)

@@ -2,6 +2,7 @@
 // filters, pages of 100, the load-more trigger, the restore's decisions.
 #include "waitfor.h"
 #include "logic/commentfilters.h"
+#include "logic/pause.h"
 #include "logic/scrollrestore.h"
 #include "logic/topicpages.h"
 
@@ -43,6 +44,7 @@ private slots:
     void seekGivesUpAfterItsAttempts();
     void automaticRestoresStopAfterFailedRuns();
     void waitsForLayoutWithinPollLimit();
+    void ownedWaitEndsWithItsOwner();
 };
 
 void TestTopicPages::filtersOnVoteBoundaries_data()
@@ -348,6 +350,39 @@ void TestTopicPages::waitsForLayoutWithinPollLimit()
     QCOMPARE(polls, 3);
     const bool gone = testing_support::waitFor(ScrollRestore::waitUntil([] { return false; }, [] { return false; }, t));
     QVERIFY(!gone);
+}
+
+// A wait whose owner goes ends then, not at its next poll: at the end of
+// the program no timer fires again, and a wait left suspended is never freed.
+void TestTopicPages::ownedWaitEndsWithItsOwner()
+{
+    ScrollRestoreTimings t;
+    t.pollMs = 3600 * 1000;
+    t.maxPolls = 3;
+    auto owner = std::make_unique<QObject>();
+    std::optional<bool> result;
+    auto wait = [](ScrollRestoreTimings timings, QObject *o, std::optional<bool> *out) -> QCoro::Task<> {
+        *out = co_await ScrollRestore::waitUntil([] { return false; }, {}, timings, o);
+    };
+    auto running = wait(t, owner.get(), &result);
+    QVERIFY(!result);
+    owner.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+    QCOMPARE(*result, false);
+
+    // The pause itself: its time ends it; an owner gone before it starts ends it at once.
+    QObject alive;
+    bool over = false;
+    auto pause = [](QObject *o, std::chrono::milliseconds d, bool *done) -> QCoro::Task<> {
+        co_await pauseFor(o, d);
+        *done = true;
+    };
+    auto timed = pause(&alive, std::chrono::milliseconds(5), &over);
+    QVERIFY(!over);
+    QTRY_VERIFY_WITH_TIMEOUT(over, 5000);
+    over = false;
+    auto none = pause(nullptr, std::chrono::hours(1), &over);
+    QVERIFY(over);
 }
 
 QTEST_GUILESS_MAIN(TestTopicPages)

@@ -1,5 +1,6 @@
 #include "ui/clips/clipsscreen.h"
 
+#include "logic/pause.h"
 #include "storage/settingsservice.h"
 #include "ui/clips/clipcard.h"
 #include "ui/clips/cliplabelbar.h"
@@ -50,11 +51,21 @@ protected:
         p.fillRect(rect(), tint);
     }
 };
+// The pauses between the background checks belong to the screen: closing it
+// ends them instead of leaving the run suspended until its timer fires.
+ClipsStateOptions withOwnedPauses(ClipsStateOptions options, const QObject *owner)
+{
+    if (!options.sleep) {
+        const QPointer<const QObject> guard(owner);
+        options.sleep = [guard](std::chrono::milliseconds duration) { return pauseFor(guard, duration); };
+    }
+    return options;
+}
 } // namespace
 
 ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTabTap, ClipsStateOptions options,
                          QWidget *parent)
-    : QWidget(parent), _state(ClipsState::create(std::move(options))), _onTopicTap(std::move(onTopicTap)),
+    : QWidget(parent), _state(ClipsState::create(withOwnedPauses(std::move(options), this))), _onTopicTap(std::move(onTopicTap)),
       _onTopicNewTabTap(std::move(onTopicNewTabTap))
 {
     auto *column = new QVBoxLayout(this);

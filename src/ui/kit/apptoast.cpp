@@ -4,12 +4,9 @@
 #include "ui/kit/overlay.h"
 #include "ui/kit/toastview.h"
 
-#include <QCoroTimer>
+#include "logic/pause.h"
 
-AppToast::AppToast(QObject *parent) : QObject(parent)
-{
-    _sleeper = [](std::chrono::milliseconds d) -> QCoro::Task<> { co_await QCoro::sleepFor(d); };
-}
+AppToast::AppToast(QObject *parent) : QObject(parent) {}
 
 AppToast::~AppToast()
 {
@@ -87,7 +84,12 @@ QCoro::Task<> AppToast::_present(std::shared_ptr<ToastEntry> toast)
     emit toastShown(toast->message);
 
     QPointer<AppToast> self(this);
-    co_await _sleeper(toast->duration);
+    // The toast's own time: it ends early when the toast goes (a tap, its
+    // window closed), so the queue never waits on a toast nobody sees.
+    if (_sleeper)
+        co_await _sleeper(toast->duration);
+    else
+        co_await pauseFor(view, toast->duration);
     if (!self)
         co_return;
     _dismiss(*toast);

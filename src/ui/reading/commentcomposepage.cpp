@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "logic/composerules.h"
+#include "logic/pause.h"
 #include "storage/cacheservice.h"
 #include "ui/kit/alertdialog.h"
 #include "ui/kit/appspinner.h"
@@ -25,7 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoroTimer>
 
 Q_LOGGING_CATEGORY(lcCompose, "lumie.compose")
 
@@ -325,7 +325,7 @@ QCoro::Task<> CommentComposePage::_goToConfirm()
     _updateSendButton();
     QPointer<CommentComposePage> self(this);
     // One turn of the event loop, so the spinner shows before the browser starts.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await pauseFor(this, std::chrono::milliseconds(0));
     if (!self)
         co_return;
 

@@ -183,7 +183,7 @@ QCoro::Task<> TopicDetailView::_jumpToScrollEdge(bool bottom)
     const std::function<bool()> alive = [self] { return self && !self->_disposed; };
     const std::function<bool()> stripReady = [self] { return self && self->_strip->isLaidOut(); };
     const auto timings = _restore.timings();
-    const bool stripShown = co_await ScrollRestore::waitUntil(stripReady, alive, timings);
+    const bool stripShown = co_await ScrollRestore::waitUntil(stripReady, alive, timings, this);
     if (!alive())
         co_return;
     if (!stripShown) {
@@ -193,7 +193,7 @@ QCoro::Task<> TopicDetailView::_jumpToScrollEdge(bool bottom)
     if (_strip->pageInView() != target) {
         _strip->animateTo(target);
         const std::function<bool()> settled = [self] { return !self || !self->_strip->isAnimating(); };
-        co_await ScrollRestore::waitUntil(settled, alive, timings);
+        co_await ScrollRestore::waitUntil(settled, alive, timings, this);
         if (!alive())
             co_return;
     }
@@ -202,7 +202,7 @@ QCoro::Task<> TopicDetailView::_jumpToScrollEdge(bool bottom)
         TopicDetailPage *w = self ? self->pageWidget(target) : nullptr;
         return w && w->isLaidOut() && w->viewportHeight() > 0;
     };
-    const bool pageShown = co_await ScrollRestore::waitUntil(pageReady, alive, timings);
+    const bool pageShown = co_await ScrollRestore::waitUntil(pageReady, alive, timings, this);
     if (!alive())
         co_return;
     if (!pageShown) {
@@ -215,7 +215,7 @@ QCoro::Task<> TopicDetailView::_jumpToScrollEdge(bool bottom)
         TopicDetailPage *w = self ? self->pageWidget(target) : nullptr;
         return !w || !w->isScrollAnimating();
     };
-    co_await ScrollRestore::waitUntil(scrolled, alive, timings);
+    co_await ScrollRestore::waitUntil(scrolled, alive, timings, this);
     if (alive())
         _saveFromPage(target);
 }

@@ -2,6 +2,7 @@
 // position from a page, the approximate jump by the page's measurer and the
 // exact alignment on the comment's tile.
 #include "logic/commentfilters.h"
+#include "logic/pause.h"
 #include "logic/readingposition.h"
 #include "logic/topicdetailcontroller.h"
 #include "logic/topicpages.h"
@@ -10,7 +11,6 @@
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailview.h"
 
-#include <QCoroTimer>
 #include <QLoggingCategory>
 
 #include <chrono>
@@ -110,7 +110,7 @@ QCoro::Task<bool> TopicDetailView::_showTargetPage(int page)
     const std::function<bool()> alive = [self] { return self && !self->_disposed; };
     const std::function<bool()> stripReady = [self] { return self && self->_strip->isLaidOut(); };
     const auto timings = _restore.timings();
-    const bool stripShown = co_await ScrollRestore::waitUntil(stripReady, alive, timings);
+    const bool stripShown = co_await ScrollRestore::waitUntil(stripReady, alive, timings, this);
     if (!stripShown)
         co_return false;
     if (_strip->pageInView() != page)
@@ -120,11 +120,11 @@ QCoro::Task<bool> TopicDetailView::_showTargetPage(int page)
         TopicDetailPage *w = self ? self->pageWidget(page) : nullptr;
         return w && w->isLaidOut() && w->viewportHeight() > 0;
     };
-    const bool pageShown = co_await ScrollRestore::waitUntil(pageReady, alive, timings);
+    const bool pageShown = co_await ScrollRestore::waitUntil(pageReady, alive, timings, this);
     if (!pageShown)
         co_return false;
     const auto settle = std::chrono::milliseconds(timings.settleMs);
-    co_await QCoro::sleepFor(settle);
+    co_await pauseFor(this, settle);
     co_return alive();
 }
 
@@ -177,7 +177,7 @@ QCoro::Task<bool> TopicDetailView::_seekAndScrollToComment(int page, int no)
         }
         _performApproximateJump(page, no);
         const auto pause = std::chrono::milliseconds(_restore.timings().pollMs);
-        co_await QCoro::sleepFor(pause);
+        co_await pauseFor(this, pause);
     }
     co_return false;
 }
@@ -191,7 +191,7 @@ QCoro::Task<> TopicDetailView::_restorePageOffset(int page, double offset)
     };
     const std::function<bool()> alive = [self] { return self && !self->_disposed; };
     const auto timings = _restore.timings();
-    co_await ScrollRestore::waitUntil(ready, alive, timings);
+    co_await ScrollRestore::waitUntil(ready, alive, timings, this);
     if (!self || _disposed)
         co_return;
     if (TopicDetailPage *w = pageWidget(page)) {
