@@ -148,6 +148,14 @@ void TestFaultMatrix::initTestCase()
 
 void TestFaultMatrix::cleanupTestCase() { AppDatabase::setShared(nullptr); }
 
+// Time-outs short enough to keep the slow rows quick, and long enough for a
+// loopback answer under the sanitizers, which run several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto answerTime = 2000ms;
+#else
+constexpr auto answerTime = 300ms;
+#endif
+
 void TestFaultMatrix::init()
 {
     ++_round;
@@ -158,9 +166,9 @@ void TestFaultMatrix::init()
     api_service::resetApiBase();
     _board.clearFaults();
     _other.clearRequests();
-    http::timeouts().api = 300ms;
-    http::timeouts().meta = 300ms;
-    http::timeouts().drive = 300ms;
+    http::timeouts().api = answerTime;
+    http::timeouts().meta = answerTime;
+    http::timeouts().drive = answerTime;
     http::limits().api = smallLimit;
     http::limits().image = smallLimit;
 }

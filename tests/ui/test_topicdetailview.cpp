@@ -625,7 +625,8 @@ void TestTopicDetailView::pageListShowsThinScrollBarWhileScrolling()
     QVERIFY(bar);
     QVERIFY(!page->verticalScrollBar()->isVisible());
     QVERIFY(!bar->isVisible());
-    bar->setHideDelay(400);
+    // Held long enough to be seen at full strength however slow the build.
+    bar->setHideDelay(60000);
     page->jumpTo(page->maxExtent() / 2);
 
     QTRY_COMPARE(bar->opacity(), 1.0);
@@ -636,6 +637,8 @@ void TestTopicDetailView::pageListShowsThinScrollBarWhileScrolling()
     QVERIFY(thumb.top() >= 3 && thumb.bottom() <= bar->height() - 3);
     QCOMPARE(bar->geometry().right(), page->width() - 1 - 3);
     // Quiet again: it fades away.
+    bar->setHideDelay(100);
+    page->jumpTo(page->maxExtent() / 3);
     QTRY_VERIFY(!bar->isVisible());
 }
 

@@ -67,11 +67,12 @@ QString NavigationBar::title() const
 void NavigationBar::setTitleWidget(QWidget *widget)
 {
     auto *row = static_cast<QHBoxLayout *>(layout());
+    // The layout hands back the item it held for the old widget; it is ours to delete.
     if (_titleWidget) {
-        row->replaceWidget(_titleWidget, widget);
+        delete row->replaceWidget(_titleWidget, widget);
         delete _titleWidget;
     } else {
-        row->replaceWidget(_title, widget);
+        delete row->replaceWidget(_title, widget);
         _title->hide();
     }
     _titleWidget = widget;
