@@ -179,6 +179,9 @@ void run()
         const int pages = paged.view->_pageCountLive();
         for (int p = 0; ok && p < pages; ++p)
             ok = paged.visit(p);
+        // Back where the other view stands: a delta lays out the page that
+        // grows when it is the one shown, which is not what is measured here.
+        ok = ok && paged.visit(0);
         drain(300);
         std::vector<double> ours, base;
         for (int r = 0; ok && r < rounds; ++r) {
