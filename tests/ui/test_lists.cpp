@@ -102,6 +102,7 @@ private slots:
     void removeButtonForgetsStoredComments();
     void rowUpdateAfterReturn();
     void tileFollowsSettingsFontSize();
+    void rowsTakeTheHeightOfTheirTextAtTheListsWidth();
 
     void imageLoaderSendsRefererAndDecodesAtWidth();
     void imageLoaderRefusesOtherSchemes_data();
@@ -450,6 +451,24 @@ void TestLists::tileFollowsSettingsFontSize()
     const int small = tile->heightForWidth(400);
     SettingsService::instance().setFontSize(40);
     QVERIFY(tile->heightForWidth(400) > small);
+}
+
+void TestLists::rowsTakeTheHeightOfTheirTextAtTheListsWidth()
+{
+    // A title that wraps at the list's width, beside one that fits a line.
+    cacheList(QStringLiteral("topics_new"),
+              "[{'id':61,'title':'短い'},"
+              "{'id':62,'title':'とても長いタイトルが一覧の幅では一行に収まらずに折り返して二行三行と続いていくときの行の高さ'}]");
+    ListWindow w(QStringLiteral("new"));
+    QTRY_COMPARE(w.screen->tiles().size(), 2);
+    const QList<TopicTile *> tiles = w.screen->tiles();
+    QTRY_VERIFY(tiles[0]->isVisible() && tiles[1]->isVisible());
+    for (TopicTile *tile : tiles) {
+        QVERIFY(tile->width() < w.window.width()); // the scroll bar takes its share
+        QCOMPARE(tile->height(), tile->heightForWidth(tile->width()));
+        QCOMPARE(tile->sizeHint().height(), tile->height());
+    }
+    QVERIFY(tiles[1]->height() > tiles[0]->height());
 }
 
 void TestLists::imageLoaderSendsRefererAndDecodesAtWidth()

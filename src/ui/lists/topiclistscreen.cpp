@@ -38,6 +38,16 @@ namespace {
 constexpr int scrollTopSize = 38;
 constexpr int scrollTopBottomGap = 12;
 
+// The scrolled body of rows. Its scroll area asks for a size hint, which a
+// plain widget answers by laying every row out at the hint's width, a width
+// the rows are never shown at (the scroll bar takes its share). The rows'
+// own hints are enough for that; the rows are laid out once, at their width.
+class ListBody : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QWidget::sizeHint(); }
+};
+
 // Rows that fill the window at their lowest height, and one more: the window
 // is shown before its lists are made. Without one, the tallest screen.
 qsizetype firstScreenful()
@@ -204,7 +214,7 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    _listBody = new QWidget(_scroll);
+    _listBody = new ListBody(_scroll);
     _listBody->setObjectName(QStringLiteral("topicListBody"));
     // Rows sit on the page colour (white, or dark in dark appearance), not the window grey.
     _listBody->setBackgroundRole(QPalette::Base);

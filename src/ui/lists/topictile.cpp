@@ -276,15 +276,24 @@ int TopicTile::heightForWidth(int width) const
     return _geometry(width).height;
 }
 
+// A list lays its rows out through heightForWidth, at its own width; the
+// hints only bound that (a row's height is fixed: its largest is its hint).
+// A row its list has sized hints its height at that width, one not sized
+// yet its height at the least width it takes, the most it can need; never
+// at a new widget's default width, a layout no list ever shows.
+int TopicTile::_hintHeight() const
+{
+    return heightForWidth(testAttribute(Qt::WA_Resized) ? qMax(width(), minimumWidth) : minimumWidth);
+}
+
 QSize TopicTile::sizeHint() const
 {
-    const int w = width() > 0 ? width() : 350;
-    return QSize(350, heightForWidth(w));
+    return QSize(hintWidth, _hintHeight());
 }
 
 QSize TopicTile::minimumSizeHint() const
 {
-    return QSize(200, heightForWidth(qMax(width(), 200)));
+    return QSize(minimumWidth, _hintHeight());
 }
 
 void TopicTile::resizeEvent(QResizeEvent *event)

@@ -73,6 +73,9 @@ public:
     static constexpr int barWidth = 4;
     // A row with a thumbnail is never lower than this.
     static constexpr int lowestHeight = thumbSize + 20;
+    // The width a row asks for, and the least it takes.
+    static constexpr int hintWidth = 350;
+    static constexpr int minimumWidth = 200;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -91,6 +94,7 @@ protected:
 private:
     struct Geometry;
     Geometry _geometry(int width) const;
+    int _hintHeight() const;
     void _onStateChanged();
     void _layoutChildren();
     void _placeChildren();
