@@ -266,8 +266,6 @@ bool TopicStateStore::_ensureOpen()
         }
     }
     _error.clear();
-    _writer = std::make_unique<Writer>(_filePath);
-    _writer->start(QThread::LowPriority);
     {
         QMutexLocker lock(&registryMutex);
         static const bool atEnd = (qAddPostRoutine(&TopicStateStore::_shutDownAll), true);
@@ -275,6 +273,17 @@ bool TopicStateStore::_ensureOpen()
         registry().insert(this);
     }
     return true;
+}
+
+// Started with the first write, not at open: a start that only reads (the
+// lists' first frame) does not share the processor and SQLite with it.
+TopicStateStore::Writer &TopicStateStore::_startedWriter()
+{
+    if (!_writer) {
+        _writer = std::make_unique<Writer>(_filePath);
+        _writer->start(QThread::LowPriority);
+    }
+    return *_writer;
 }
 
 std::optional<TopicStateStore::Value> TopicStateStore::value(const QString &key)
@@ -303,7 +312,7 @@ bool TopicStateStore::set(const QString &key, const Value &value)
     if (!_ensureOpen())
         return false;
     _memory.insert(key, value);
-    _writer->put(key, value);
+    _startedWriter().put(key, value);
     return true;
 }
 
@@ -312,7 +321,7 @@ bool TopicStateStore::remove(const QString &key)
     if (!_ensureOpen())
         return false;
     _memory.insert(key, std::nullopt);
-    _writer->put(key, std::nullopt);
+    _startedWriter().put(key, std::nullopt);
     return true;
 }
 

@@ -67,6 +67,7 @@ private:
     static void _shutDownAll();
     void _shutDown();
     bool _ensureOpen();
+    Writer &_startedWriter();
     bool _openFile();
     void _setAside();
     void _closeReader();
