@@ -51,7 +51,7 @@ void raise(QWidget &window)
 int main(int argc, char *argv[])
 {
     // Before anything allocates: see heapprefault.h.
-    heapprefault::run();
+    const std::jthread heapWarm = heapprefault::run();
 
     // 1. The toolkit, so preferences, screens and paths can be used.
     QApplication app(argc, argv);
@@ -90,7 +90,8 @@ int main(int argc, char *argv[])
     // 3. The guarded block: API base, file cache, database, display settings.
     // Closing the window meanwhile ends the program instead of leaving it
     // running without one.
-    if (!startupwait::runUnlessClosed(&window, startup::initializeServices())) {
+    // The fonts are opened while the board is asked, not after.
+    if (!startupwait::runUnlessClosed(&window, startup::initializeServices(), &Fonts::warmUp)) {
         qCDebug(lumieMain).noquote() << QStringLiteral("🚪 [main] 起動中にウィンドウが閉じられました: 終了します");
         return 0;
     }

@@ -55,7 +55,7 @@ private:
 
 } // namespace
 
-bool runUnlessClosed(QWidget *window, QCoro::Task<void> task)
+bool runUnlessClosed(QWidget *window, QCoro::Task<void> task, std::function<void()> meanwhile)
 {
     auto progress = std::make_shared<Progress>();
     QEventLoop loop;
@@ -63,8 +63,11 @@ bool runUnlessClosed(QWidget *window, QCoro::Task<void> task)
     CloseWatcher watcher(window, &loop);
     // Started now; runs until its first wait.
     QCoro::Task<void> running = runToEnd(std::move(task), progress);
-    if (!progress->done)
+    if (!progress->done) {
+        if (meanwhile)
+            QTimer::singleShot(0, &loop, std::move(meanwhile));
         loop.exec();
+    }
     return progress->done;
 }
 

@@ -184,8 +184,12 @@ void TestAppStart::closingTheWindowEndsTheWait()
     auto quick = []() -> QCoro::Task<void> { co_await QCoro::sleepFor(100ms); };
     if (close)
         QTimer::singleShot(50, &window, &QWidget::close);
-    const bool done = startupwait::runUnlessClosed(&window, close ? offline(address) : quick());
+    // Work given for the wait runs in it, either way it ends.
+    bool ranMeanwhile = false;
+    const bool done =
+        startupwait::runUnlessClosed(&window, close ? offline(address) : quick(), [&ranMeanwhile] { ranMeanwhile = true; });
     QCOMPARE(done, finished);
+    QVERIFY(ranMeanwhile);
 }
 
 void TestAppStart::prefaultedHeapServesLaterBlocks()
@@ -193,7 +197,7 @@ void TestAppStart::prefaultedHeapServesLaterBlocks()
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     if (!heapprefault::supported())
         QSKIP("the sanitizer's allocator has heaps of its own");
-    heapprefault::run();
+    heapprefault::run().join();
     // A block the size of a window's backing store, never written to: its
     // pages are already there.
     const std::size_t size = std::size_t(6) << 20;

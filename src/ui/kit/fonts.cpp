@@ -1,6 +1,7 @@
 #include "ui/kit/fonts.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 
 QStringList Fonts::families()
 {
@@ -24,4 +25,12 @@ QFont Fonts::ui(int pointSize, QFont::Weight weight)
 void Fonts::applyToApplication()
 {
     QApplication::setFont(ui(13));
+}
+
+void Fonts::warmUp()
+{
+    // Kana, kanji, digits and Latin: what a list of topics shows.
+    const QString sample = QStringLiteral("新着トピックのコメント 2024/01/01 12:34 abc");
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold})
+        (void)QFontMetrics(ui(13, weight)).horizontalAdvance(sample);
 }
