@@ -10,6 +10,7 @@
 #include "storage/sqldriverpreload.h"
 #include "startupwait.h"
 #include "ui/kit/afterpaint.h"
+#include "ui/kit/fontconfigpreload.h"
 #include "ui/kit/fonts.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
@@ -52,6 +53,8 @@ int main(int argc, char *argv[])
 {
     // Before anything allocates: see heapprefault.h.
     const std::jthread heapWarm = heapprefault::run();
+    // Beside the toolkit's start: see fontconfigpreload.h.
+    std::jthread fontConfig = fontconfigpreload::start();
 
     // 1. The toolkit, so preferences, screens and paths can be used.
     QApplication app(argc, argv);
@@ -91,10 +94,17 @@ int main(int argc, char *argv[])
     // Closing the window meanwhile ends the program instead of leaving it
     // running without one.
     // The fonts are opened while the board is asked, not after.
-    if (!startupwait::runUnlessClosed(&window, startup::initializeServices(), &Fonts::warmUp)) {
+    const auto warmUpFonts = [&fontConfig] {
+        if (fontConfig.joinable())
+            fontConfig.join();
+        Fonts::warmUp();
+    };
+    if (!startupwait::runUnlessClosed(&window, startup::initializeServices(), warmUpFonts)) {
         qCDebug(lumieMain).noquote() << QStringLiteral("🚪 [main] 起動中にウィンドウが閉じられました: 終了します");
         return 0;
     }
+    if (fontConfig.joinable()) // an answer before the warm-up's turn
+        fontConfig.join();
 
     // 4. The interface root.
     auto *shell = new MacShell(buildAppTabs());

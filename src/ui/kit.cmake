@@ -3,6 +3,7 @@ list(APPEND UI_SOURCES
   kit/colors.h kit/colors.cpp
   kit/transientscrollbar.h kit/transientscrollbar.cpp
   kit/fonts.h kit/fonts.cpp
+  kit/fontconfigpreload.h kit/fontconfigpreload.cpp
   kit/icons.h kit/icons.cpp
   kit/overlay.h kit/overlay.cpp
   kit/navigationstack.h kit/navigationstack.cpp
