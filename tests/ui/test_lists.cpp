@@ -60,6 +60,31 @@ struct ListWindow {
     }
 };
 
+// Runs of rows with ink in a row's text column (between the thumbnail and
+// the remove button, above the hairline): one per line of text shown.
+int inkBands(TopicTile *tile)
+{
+    const QImage image = tile->grab().toImage();
+    const int left = TopicTile::thumbSize + 40;
+    const int right = image.width() - 50;
+    const QColor paper = image.pixelColor(left, 2);
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < image.height() - 3; ++y) {
+        bool ink = false;
+        for (int x = left; x < right && !ink; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink = std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green())
+                      + std::abs(c.blue() - paper.blue())
+                  > 120;
+        }
+        if (ink && !inBand)
+            ++bands;
+        inBand = ink;
+    }
+    return bands;
+}
+
 struct Opened {
     QString how;
     qint64 id = 0;
@@ -469,6 +494,11 @@ void TestLists::rowsTakeTheHeightOfTheirTextAtTheListsWidth()
         QCOMPARE(tile->sizeHint().height(), tile->height());
     }
     QVERIFY(tiles[1]->height() > tiles[0]->height());
+
+    // What they show: the short title on one line over its count; the long
+    // one on its two lines, the second cut with an ellipsis, over its count.
+    QCOMPARE(inkBands(tiles[0]), 2);
+    QCOMPARE(inkBands(tiles[1]), 3);
 }
 
 void TestLists::imageLoaderSendsRefererAndDecodesAtWidth()
