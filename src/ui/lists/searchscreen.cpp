@@ -182,7 +182,6 @@ void SearchScreen::_rebuild()
     // The very first search runs under the placeholder (no query has succeeded yet).
     if (query.isEmpty() && _state->isLoading() && topics.isEmpty())
         page = _emptyPage;
-    _content->setCurrentWidget(page);
 
     // Maps made anew from the results; tiles are kept per topic id. A result
     // without an id cannot be opened, so it gets no tile.
@@ -209,6 +208,9 @@ void SearchScreen::_rebuild()
         return new TopicTile(std::move(in), parent);
     });
     _moreRow->setVisible(_state->hasMore());
+    // Shown once its rows are in: a list shown before them would look
+    // unfilled and ask for the next page at once.
+    _content->setCurrentWidget(page);
     // The new rows are laid out on the next pass; then see whether they fill the view.
     QTimer::singleShot(0, this, &SearchScreen::_onScroll);
 }
