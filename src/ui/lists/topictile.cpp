@@ -253,12 +253,12 @@ TopicTile::Geometry TopicTile::_geometry(int width) const
     g.textWidth = qMax(40, right - g.textLeft);
     // Room for the inline draft badge when there is no thumbnail to carry it.
     const bool inlineDraft = !_in.showThumbnail && key.draft;
-    g.title = wrapTitle(key.title, _titleFont(key.bold), g.textWidth - (inlineDraft ? 22 : 0), 2);
+    g.title = wrapTitle(key.title, _titleFont(key.bold), g.textWidth - (inlineDraft ? 22 : 0), titleMaxLines);
     const int titleHeight = g.title.lineHeight * int(g.title.lines.size());
     g.countHeight = QFontMetrics(_countFont()).lineSpacing();
     const int textHeight = titleHeight + lineGap + g.countHeight;
     const int content = _in.showThumbnail ? qMax(thumbSize, textHeight) : textHeight;
-    g.height = padY * 2 + content;
+    g.height = _heightFor(titleHeight, g.countHeight);
     g.titleTop = padY + (content - textHeight) / 2;
     g.countTop = g.titleTop + titleHeight + lineGap;
     if (_in.showThumbnail)
@@ -278,12 +278,21 @@ int TopicTile::heightForWidth(int width) const
 
 // A list lays its rows out through heightForWidth, at its own width; the
 // hints only bound that (a row's height is fixed: its largest is its hint).
-// A row its list has sized hints its height at that width, one not sized
-// yet its height at the least width it takes, the most it can need; never
-// at a new widget's default width, a layout no list ever shows.
+// A row its list has sized hints its height at that width. One not sized
+// yet hints the most it can need, a title of the most lines, from the fonts
+// alone: its title is shaped at the width it is shown at, not at another.
 int TopicTile::_hintHeight() const
 {
-    return heightForWidth(testAttribute(Qt::WA_Resized) ? qMax(width(), minimumWidth) : minimumWidth);
+    if (testAttribute(Qt::WA_Resized))
+        return heightForWidth(qMax(width(), minimumWidth));
+    const int titleHeight = titleMaxLines * QFontMetrics(_titleFont(titleIsBold())).lineSpacing();
+    return _heightFor(titleHeight, QFontMetrics(_countFont()).lineSpacing());
+}
+
+int TopicTile::_heightFor(int titleHeight, int countHeight) const
+{
+    const int textHeight = titleHeight + lineGap + countHeight;
+    return padY * 2 + (_in.showThumbnail ? qMax(thumbSize, textHeight) : textHeight);
 }
 
 QSize TopicTile::sizeHint() const

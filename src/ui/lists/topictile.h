@@ -76,6 +76,8 @@ public:
     // The width a row asks for, and the least it takes.
     static constexpr int hintWidth = 350;
     static constexpr int minimumWidth = 200;
+    // A title wraps to this many lines at most, the last one elided.
+    static constexpr int titleMaxLines = 2;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -95,6 +97,7 @@ private:
     struct Geometry;
     Geometry _geometry(int width) const;
     int _hintHeight() const;
+    int _heightFor(int titleHeight, int countHeight) const;
     void _onStateChanged();
     void _layoutChildren();
     void _placeChildren();
