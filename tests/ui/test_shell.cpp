@@ -14,6 +14,7 @@
 #include "ui/shell/topictabbar.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -594,6 +595,39 @@ private slots:
         QCOMPARE(prefs.getReal(QStringLiteral("window_height")), std::optional<double>(820));
         QCOMPARE(prefs.getReal(QStringLiteral("window_x")), std::optional<double>(window.pos().x()));
         QCOMPARE(prefs.getReal(QStringLiteral("window_y")), std::optional<double>(window.pos().y()));
+    }
+
+    // A root that comes at once is the first thing painted; a late one
+    // leaves the empty window painted after the hold, not never.
+    void theFirstFrameWaitsForTheRootOnlySoLong()
+    {
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                paints += e->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        };
+        {
+            DesktopWindow window;
+            PaintCount count;
+            window.installEventFilter(&count);
+            window.init();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTest::qWait(20);
+            QCOMPARE(count.paints, 0);
+            auto *root = new QLabel(QStringLiteral("根"));
+            PaintCount rootCount;
+            root->installEventFilter(&rootCount);
+            window.installRoot(root);
+            QTRY_VERIFY(rootCount.paints > 0);
+        }
+        DesktopWindow window;
+        PaintCount count;
+        window.installEventFilter(&count);
+        window.init();
+        QTRY_VERIFY_WITH_TIMEOUT(count.paints > 0, int(DesktopWindow::emptyFrameHold.count()) * 10);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 DesktopWindow::DesktopWindow(QWidget *parent)
@@ -47,6 +48,10 @@ void DesktopWindow::init()
     } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         move(windowgeometry::centred(p.size, screen->availableGeometry()));
     }
+    // Held from before the show, which would otherwise paint at once.
+    setUpdatesEnabled(false);
+    _holdingFrames = true;
+    QTimer::singleShot(emptyFrameHold, this, &DesktopWindow::_releaseFrames);
     show();
     raise();
     activateWindow();
@@ -57,6 +62,15 @@ void DesktopWindow::installRoot(QWidget *home)
 {
     _root->setRootPage(home);
     home->setFocus(Qt::OtherFocusReason);
+    _releaseFrames();
+}
+
+void DesktopWindow::_releaseFrames()
+{
+    if (!_holdingFrames)
+        return;
+    _holdingFrames = false;
+    setUpdatesEnabled(true);
 }
 
 void DesktopWindow::setSaveDelay(std::chrono::milliseconds delay)

@@ -23,8 +23,12 @@ public:
 
     // Reads the saved geometry from the shared preferences, places the window
     // (centred on the primary screen when nothing usable was saved), shows it
-    // and from then on saves its geometry after moves and resizes.
+    // and from then on saves its geometry after moves and resizes. Its first
+    // frame waits for the root, for up to emptyFrameHold.
     void init();
+    // How long a shown window waits for its root before it paints without:
+    // a start that is ready at once never draws an empty frame first.
+    static constexpr std::chrono::milliseconds emptyFrameHold{100};
     // Where init() puts the window, given what was saved and the screens now connected.
     static windowgeometry::Placement placement();
 
@@ -46,10 +50,12 @@ protected:
 
 private:
     void _saveGeometry();
+    void _releaseFrames();
 
     NavigationStack *_root;
     GeometrySaveDebouncer _saver;
     bool _observing = false;
+    bool _holdingFrames = false;
     Observable::Subscription _captionSubscription;
     Observable::Subscription _flushSubscription;
 };
