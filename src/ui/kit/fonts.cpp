@@ -29,8 +29,11 @@ void Fonts::applyToApplication()
 
 void Fonts::warmUp()
 {
-    // Kana, kanji, digits and Latin: what a list of topics shows.
+    // Kana, kanji, digits and Latin: what a list of topics shows, in the
+    // application's font and in the headings' weight (lists' and bars'
+    // titles), both drawn by the first frame. The heavier face is the one
+    // every weight above regular is drawn from.
     const QString sample = QStringLiteral("新着トピックのコメント 2024/01/01 12:34 abc");
-    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold})
-        (void)QFontMetrics(ui(13, weight)).horizontalAdvance(sample);
+    (void)QFontMetrics(ui(13)).horizontalAdvance(sample);
+    (void)QFontMetrics(ui(16, QFont::DemiBold)).horizontalAdvance(sample);
 }

@@ -15,8 +15,8 @@ public:
     static void applyToApplication();
     // Gives `font` the UI families, keeping its size and weight.
     static void applyFamilies(QFont &font);
-    // Reads the font list and opens the regular and bold faces, readied for
-    // Japanese text, so the first frame does not: for a time the thread would
-    // wait anyway.
+    // Reads the font list and opens the regular and heavier faces, readied
+    // for Japanese text in sizes the first frame draws, so that frame does
+    // not: for a time the thread would wait anyway.
     static void warmUp();
 };
