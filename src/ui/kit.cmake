@@ -2,6 +2,7 @@
 list(APPEND UI_SOURCES
   kit/colors.h kit/colors.cpp
   kit/transientscrollbar.h kit/transientscrollbar.cpp
+  kit/listscrollbar.h kit/listscrollbar.cpp
   kit/fonts.h kit/fonts.cpp
   kit/fontconfigpreload.h kit/fontconfigpreload.cpp
   kit/icons.h kit/icons.cpp

@@ -4,6 +4,7 @@
 #include "ui/kit/appspinner.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/listscrollbar.h"
 #include "ui/kit/navigationbar.h"
 #include "ui/kit/noticebar.h"
 #include "ui/kit/toastview.h"
@@ -62,6 +63,7 @@ private slots:
     void colorsFollowThePaletteAppearance();
     void everyIconRoleDrawsInTheGivenColor();
     void spinnerAnimatesOnlyWhileVisible();
+    void listScrollBarDrawsItsThumbWhereItScrolls();
 };
 
 void TestKit::pushAndPopShowOnlyTheTopPage()
@@ -462,6 +464,47 @@ void TestKit::spinnerAnimatesOnlyWhileVisible()
     QVERIFY(plain->isAnimating());
     host.hide();
     QVERIFY(!plain->isAnimating());
+}
+
+void TestKit::listScrollBarDrawsItsThumbWhereItScrolls()
+{
+    QWidget host;
+    auto *bar = new ListScrollBar(Qt::Vertical, &host);
+    bar->setRange(0, 900);
+    bar->setPageStep(100);
+    bar->setGeometry(0, 0, 15, 300);
+    host.resize(15, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QColor track = Colors::over(Colors::grey6(), bar->palette().color(QPalette::Base));
+    const auto colorAt = [bar](QPoint pt) { return bar->grab().toImage().pixelColor(pt); };
+    const QRect trackRect = bar->trackRect();
+    const int midX = trackRect.center().x();
+    const QPoint nearTop(midX, trackRect.top() + 8);
+    const QPoint nearBottom(midX, trackRect.bottom() - 8);
+
+    // At the top: the thumb covers the start of the track, not its end.
+    QRect thumb = bar->thumbRect();
+    QVERIFY(!thumb.isEmpty() && thumb.height() < trackRect.height() / 2);
+    QCOMPARE(colorAt(thumb.center()), Colors::grey3());
+    QCOMPARE(colorAt(nearTop), Colors::grey3());
+    QCOMPARE(colorAt(nearBottom), track);
+
+    // A press on the track below the thumb pages down, where it is drawn.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, nearBottom);
+    QCOMPARE(bar->value(), 100);
+
+    // At the end: the thumb is drawn at the end.
+    bar->setValue(900);
+    thumb = bar->thumbRect();
+    QCOMPARE(colorAt(thumb.center()), Colors::grey3());
+    QCOMPARE(colorAt(nearBottom), Colors::grey3());
+    QCOMPARE(colorAt(nearTop), track);
+
+    // Nothing to scroll: no thumb at all.
+    bar->setRange(0, 0);
+    QVERIFY(bar->thumbRect().isEmpty());
+    QCOMPARE(colorAt(trackRect.center()), track);
 }
 
 QTEST_MAIN(TestKit)

@@ -56,6 +56,14 @@ bool Colors::isDark()
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+QColor Colors::over(const QColor &top, const QColor &under)
+{
+    const float a = top.alphaF();
+    const auto mix = [a](float t, float u) { return t * a + u * (1 - a); };
+    return QColor::fromRgbF(mix(top.redF(), under.redF()), mix(top.greenF(), under.greenF()),
+                            mix(top.blueF(), under.blueF()));
+}
+
 QString Colors::css(const QColor &color)
 {
     if (color.alpha() == 255)

@@ -38,6 +38,10 @@ public:
         text.setAlphaF(0.6f);
         return text;
     }
+    // `top` laid over the opaque `under`, as one opaque colour. Long lines
+    // and bars filled with an opaque colour take the painter's plain fill;
+    // a translucent one is blended row by row.
+    static QColor over(const QColor &top, const QColor &under);
     // "#RRGGBB" or "rgba(r, g, b, a)" for style sheets.
     static QString css(const QColor &color);
 

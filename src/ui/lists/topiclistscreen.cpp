@@ -8,6 +8,7 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitstyle.h"
+#include "ui/kit/listscrollbar.h"
 #include "ui/lists/topictile.h"
 
 #include <QApplication>
@@ -214,6 +215,7 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _scroll->setVerticalScrollBar(new ListScrollBar(Qt::Vertical, _scroll));
     _listBody = new ListBody(_scroll);
     _listBody->setObjectName(QStringLiteral("topicListBody"));
     // Rows sit on the page colour (white, or dark in dark appearance), not the window grey.

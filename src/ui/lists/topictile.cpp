@@ -448,11 +448,18 @@ void TopicTile::paintEvent(QPaintEvent *)
                                                                 Qt::ElideRight, g.textWidth);
     p.drawText(QRect(g.textLeft, g.countTop, g.textWidth, g.countHeight), Qt::AlignLeft | Qt::AlignVCenter, count);
 
-    // A hairline between rows, from where the text starts.
+    // A half-point hairline between rows, from where the text starts, on
+    // the last rows of device pixels. Below one whole pixel its thinness goes
+    // into the colour: a smoothed line would be drawn pixel by pixel, handed
+    // to the toolkit's fill threads and waited for, on every row.
+    const qreal dpr = devicePixelRatioF();
+    const qreal deviceThickness = 0.5 * dpr;
+    const int deviceRows = qMax(1, qRound(deviceThickness));
     QColor sep = Colors::separator();
-    p.setPen(QPen(sep, 0.5));
-    const qreal bottom = height() - 0.25;
-    p.drawLine(QPointF(g.textLeft, bottom), QPointF(width(), bottom));
+    if (deviceThickness < 1)
+        sep.setAlphaF(sep.alphaF() * float(deviceThickness));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRectF(g.textLeft, height() - deviceRows / dpr, width() - g.textLeft, deviceRows / dpr), sep);
 }
 
 void TopicTile::enterEvent(QEnterEvent *event)

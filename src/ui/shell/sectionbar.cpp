@@ -91,7 +91,10 @@ PaneDivider::PaneDivider(QWidget *parent) : QWidget(parent)
 void PaneDivider::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(QRect(stripWidth / 2, 0, 1, height()), Colors::separator());
+    // Opaque over the window's colour: a translucent line as tall as the
+    // window is blended row by row on the toolkit's fill threads.
+    p.fillRect(QRect(stripWidth / 2, 0, 1, height()),
+               Colors::over(Colors::separator(), palette().color(backgroundRole())));
 }
 
 void PaneDivider::mousePressEvent(QMouseEvent *event)
