@@ -168,7 +168,14 @@ void TopicTile::setTopic(std::shared_ptr<Json> topic)
     _state->setTopic(std::move(topic));
 }
 
-TopicTileDisplayData TopicTile::displayData() const { return _state->displayData(); }
+TopicTileDisplayData TopicTile::displayData() const
+{
+    if (!_display || _displayAge.hasExpired(displayFreshMs)) {
+        _display = _state->displayData();
+        _displayAge.start();
+    }
+    return *_display;
+}
 QString TopicTile::titleText() const { return _state->title(); }
 QString TopicTile::countLine() const { return QStringLiteral("コメント: ") + displayData().countText; }
 bool TopicTile::titleIsBold() const { return topictile::titleIsBold(displayData()); }
@@ -192,6 +199,7 @@ QColor TopicTile::targetBackground() const
 
 void TopicTile::_onStateChanged()
 {
+    _display.reset();
     const QColor target = targetBackground();
     if (target != _background && isVisible()) {
         _backgroundAnimation->stop();

@@ -11,12 +11,14 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppSpinner;
@@ -123,4 +125,9 @@ private:
     Observable::Subscription _draftsSubscription;
     static constexpr size_t keptGeometries = 3;
     mutable std::vector<Geometry> _geometries; // newest first
+    // What the row shows follows its state and, at a day's turn, the clock;
+    // a layout and a paint each ask for it many times over.
+    static constexpr int displayFreshMs = 1000;
+    mutable std::optional<TopicTileDisplayData> _display;
+    mutable QElapsedTimer _displayAge;
 };
