@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -386,28 +387,67 @@ void TopicTile::_paintBadge(QPainter &p, QPoint center, int iconSize, QColor col
     p.drawPixmap(iconRect, icon);
 }
 
+// The square shown until a thumbnail arrives, or for a topic without one:
+// the same for every row of a size and appearance, so drawn once and then
+// copied (a rounded clip per row costs more than the row's text).
+static QPixmap thumbPlaceholder(QSize size, int radius, qreal dpr)
+{
+    const QColor fill = Colors::grey6();
+    const QColor ink = Colors::grey();
+    const QString key = QStringLiteral("lumie-thumb-placeholder-%1x%2-%3-%4-%5-%6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(fill.rgba())
+                            .arg(ink.rgba())
+                            .arg(dpr);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+        const QPixmap icon = Icons::pixmap(IconRole::Photo, 28, ink, dpr);
+        QRect r(0, 0, 28, 28);
+        r.moveCenter(QRect(QPoint(0, 0), size).center());
+        p.drawPixmap(r, icon);
+    }
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 void TopicTile::_paintThumbnail(QPainter &p, const QRect &box)
 {
+    if (_thumbImage.isNull()) {
+        p.drawPixmap(box.topLeft(), thumbPlaceholder(box.size(), thumbRadius, devicePixelRatioF()));
+        return;
+    }
+    // Fill the square, cropping the longer side.
     QPainterPath clip;
     clip.addRoundedRect(QRectF(box), thumbRadius, thumbRadius);
     p.save();
     p.setClipPath(clip);
-    if (_thumbImage.isNull()) {
-        p.fillRect(box, Colors::grey6());
-        const QPixmap icon = Icons::pixmap(IconRole::Photo, 28, Colors::grey(), devicePixelRatioF());
-        QRect r(0, 0, 28, 28);
-        r.moveCenter(box.center());
-        p.drawPixmap(r, icon);
-    } else {
-        // Fill the square, cropping the longer side.
-        const QSizeF img = _thumbImage.size();
-        const qreal scale = qMax(box.width() / img.width(), box.height() / img.height());
-        const QSizeF shown(box.width() / scale, box.height() / scale);
-        const QRectF source(QPointF((img.width() - shown.width()) / 2, (img.height() - shown.height()) / 2), shown);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(box), _thumbImage, source);
-    }
+    const QSizeF img = _thumbImage.size();
+    const qreal scale = qMax(box.width() / img.width(), box.height() / img.height());
+    const QSizeF shown(box.width() / scale, box.height() / scale);
+    const QRectF source(QPointF((img.width() - shown.width()) / 2, (img.height() - shown.height()) / 2), shown);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(box), _thumbImage, source);
     p.restore();
+}
+
+QString TopicTile::_elidedCount(const QString &line, const QFont &font, int width) const
+{
+    if (line != _count.line || width != _count.width || font != _count.font) {
+        _count = {line, width, font, QFontMetrics(font).elidedText(line, Qt::ElideRight, width)};
+    }
+    return _count.shown;
 }
 
 void TopicTile::paintEvent(QPaintEvent *)
@@ -450,11 +490,11 @@ void TopicTile::paintEvent(QPaintEvent *)
         _paintBadge(p, c, 10, Colors::orange(), int(IconRole::Pencil));
     }
 
-    p.setFont(_countFont());
+    const QFont countFont = _countFont();
+    p.setFont(countFont);
     p.setPen(Colors::grey());
-    const QString count = QFontMetrics(_countFont()).elidedText(QStringLiteral("コメント: ") + data.countText,
-                                                                Qt::ElideRight, g.textWidth);
-    p.drawText(QRect(g.textLeft, g.countTop, g.textWidth, g.countHeight), Qt::AlignLeft | Qt::AlignVCenter, count);
+    p.drawText(QRect(g.textLeft, g.countTop, g.textWidth, g.countHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               _elidedCount(QStringLiteral("コメント: ") + data.countText, countFont, g.textWidth));
 
     // A half-point hairline between rows, from where the text starts, on
     // the last rows of device pixels. Below one whole pixel its thinness goes

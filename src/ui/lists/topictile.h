@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -108,6 +109,8 @@ private:
     QCoro::Task<> _remove();
     QFont _titleFont(bool bold) const;
     QFont _countFont() const;
+    // The count line cut to `width`, kept while line, width and font stay.
+    QString _elidedCount(const QString &line, const QFont &font, int width) const;
     void _paintThumbnail(QPainter &p, const QRect &box);
     static void _paintBadge(QPainter &p, QPoint center, int iconSize, QColor color, int role);
 
@@ -130,4 +133,11 @@ private:
     static constexpr int displayFreshMs = 1000;
     mutable std::optional<TopicTileDisplayData> _display;
     mutable QElapsedTimer _displayAge;
+    struct CountLine {
+        QString line;
+        int width = -1;
+        QFont font;
+        QString shown;
+    };
+    mutable CountLine _count;
 };
