@@ -41,10 +41,12 @@ ProfileLock::Result ProfileLock::tryLock()
     // holding the profile. Nothing relies on it reaching the disk.
     const QByteArray owner = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
         + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
-    if (::ftruncate(fd, 0) == 0) {
-        const ssize_t written = ::write(fd, owner.constData(), size_t(owner.size()));
-        Q_UNUSED(written); // the lock holds either way
-    }
+    // Written over the last holder's lines, then cut to length: emptying the
+    // file first frees its block, which a disk mounted with discard trims
+    // while start-up waits.
+    const ssize_t written = ::pwrite(fd, owner.constData(), size_t(owner.size()), 0);
+    if (written == ssize_t(owner.size()))
+        (void)::ftruncate(fd, off_t(owner.size())); // the lock holds either way
     return Result::locked;
 }
 

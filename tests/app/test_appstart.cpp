@@ -128,15 +128,20 @@ void TestAppStart::takesOverALockOfADeadProcess()
         QSaveFile lock(probe.lockPath());
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray::number(deadPid()) + "\n" + QCoreApplication::applicationName().toUtf8() + "\n"
-                   + QSysInfo::machineHostName().toUtf8() + "\n");
+                   + QSysInfo::machineHostName().toUtf8() + "\n" + QByteArray(300, 'x') + "\n");
         QVERIFY(lock.commit());
     }
     SingleInstance next(profile);
     QCOMPARE(next.claim(), SingleInstance::Claim::primary);
 
-    // A lock held a long time is not stale by age.
+    // It names the new holder only: nothing of the longer old lines is left.
     QFile held(next.lockPath());
     QVERIFY(held.open(QIODevice::ReadOnly));
+    QCOMPARE(held.readAll(), QByteArray::number(QCoreApplication::applicationPid()) + "\n"
+                                 + QCoreApplication::applicationName().toUtf8() + "\n"
+                                 + QSysInfo::machineHostName().toUtf8() + "\n");
+
+    // A lock held a long time is not stale by age.
     QVERIFY(held.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
     auto later = startAnother(profile);
     QTRY_VERIFY_WITH_TIMEOUT(ready(later), 10000);
