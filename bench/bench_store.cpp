@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "storage/appdatabase.h"
+#include "storage/archiveindex.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -169,6 +170,10 @@ void run(const char *id, bool upsert)
     QTemporaryDir dir;
     const QByteArray body = makePage();
     AppDatabase ours(dir.filePath(QStringLiteral("ours.sqlite")));
+    ours.open();
+    // Indexing on, as in the application: each stored page reaches the archive index.
+    ArchiveIndex index(dir.filePath(QStringLiteral("archive_index.sqlite")), ours.filePath(), ours.writeGate());
+    ours.setChangeListener([&index](const StoreChanges &changes) { index.noteChanges(changes); });
     RawStore baseline(dir.filePath(QStringLiteral("baseline.sqlite")), upsert);
     if (upsert) { // both start from the stored page
         ours.upsertComments(decodeRows(body));
@@ -177,11 +182,11 @@ void run(const char *id, bool upsert)
     bench::comparePair(
         id, rounds,
         [&](bench::Timer &t) {
-            if (!upsert) {
-                t.pause();
+            t.pause();
+            if (!upsert)
                 ours.deleteUnclippedComments(topicId);
-                t.resume();
-            }
+            index.waitUntilIdle(); // the index works behind; each round starts with it caught up
+            t.resume();
             ours.upsertComments(decodeRows(body));
         },
         [&](bench::Timer &t) {

@@ -2,6 +2,7 @@
 
 #include "board/boardconfig.h"
 #include "storage/appdatabase.h"
+#include "storage/archiveindex.h"
 #include "storage/preferences.h"
 #include "storage/settingsservice.h"
 
@@ -16,8 +17,15 @@ AppContext::AppContext(const QString &dataDirectory)
         custom ? dir.filePath(QStringLiteral("lumie.ini")) : Preferences::defaultFilePath(),
         custom ? dir.filePath(QStringLiteral("topic_state.sqlite")) : Preferences::defaultTopicStatePath()));
     // Opened (created, migrated) by the start-up block's first database access.
-    AppDatabase::setShared(std::make_shared<AppDatabase>(
-        custom ? dir.filePath(QStringLiteral("app_db.sqlite")) : AppDatabase::defaultFilePath()));
+    _database = std::make_shared<AppDatabase>(
+        custom ? dir.filePath(QStringLiteral("app_db.sqlite")) : AppDatabase::defaultFilePath());
+    AppDatabase::setShared(_database);
+    // The searchable copy of the archive, kept beside it and fed by every write.
+    _archiveIndex = std::make_unique<ArchiveIndex>(
+        custom ? dir.filePath(QStringLiteral("archive_index.sqlite")) : ArchiveIndex::defaultFilePath(),
+        _database->filePath(), _database->writeGate(), custom ? 0 : 3000);
+    ArchiveIndex::setShared(_archiveIndex.get());
+    _database->setChangeListener([index = _archiveIndex.get()](const StoreChanges &changes) { index->noteChanges(changes); });
     // Reads the shared preferences at each call, so it follows the store above.
     SettingsService::setInstance(std::make_unique<SettingsService>());
     BoardConfig::setShared(BoardConfig::load());
@@ -25,6 +33,8 @@ AppContext::AppContext(const QString &dataDirectory)
 
 AppContext::~AppContext()
 {
+    _database->setChangeListener(nullptr);
+    _archiveIndex.reset();
     AppDatabase::setShared(nullptr);
     // Reading positions saved on the way out are written behind: on disk before the process ends.
     Preferences::shared().flush();

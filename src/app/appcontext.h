@@ -4,6 +4,11 @@
 // anything uses them. The file cache is initialised by the start-up block.
 #include <QString>
 
+#include <memory>
+
+class AppDatabase;
+class ArchiveIndex;
+
 class AppContext {
 public:
     // Paths default to the XDG locations; tests hand in a temporary directory.
@@ -13,4 +18,8 @@ public:
     ~AppContext();
     AppContext(const AppContext &) = delete;
     AppContext &operator=(const AppContext &) = delete;
+
+private:
+    std::shared_ptr<AppDatabase> _database;
+    std::unique_ptr<ArchiveIndex> _archiveIndex;
 };

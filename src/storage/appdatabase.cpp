@@ -69,6 +69,12 @@ Flat flatten(const CommentsCompanion &c)
 
 // ---- statements and transactions
 
+void AppDatabase::_noteComment(const CommentsCompanion &change)
+{
+    if (change.topicId.hasValue() && change.number.hasValue())
+        _changes.comments.append({change.topicId.value(), change.number.value()});
+}
+
 QSqlQuery &AppDatabase::_prepared(const QString &sql)
 {
     auto it = _statements.find(sql);
@@ -101,18 +107,28 @@ void AppDatabase::_batch(Fn &&work)
         work();
         return;
     }
-    _exec(QStringLiteral("BEGIN"), "begin a transaction");
-    _transactionDepth = 1;
-    try {
-        work();
-        _exec(QStringLiteral("COMMIT"), "commit");
-    } catch (...) {
+    {
+        QMutexLocker gate(_writeGate.get());
+        _changes.clear();
+        _exec(QStringLiteral("BEGIN"), "begin a transaction");
+        _transactionDepth = 1;
+        try {
+            work();
+            _exec(QStringLiteral("COMMIT"), "commit");
+        } catch (...) {
+            _transactionDepth = 0;
+            _changes.clear();
+            QSqlQuery rollback(_db);
+            rollback.exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
         _transactionDepth = 0;
-        QSqlQuery rollback(_db);
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        throw;
     }
-    _transactionDepth = 0;
+    if (_changeListener && !_changes.isEmpty()) {
+        const StoreChanges changes = std::move(_changes);
+        _changes.clear();
+        _changeListener(changes);
+    }
 }
 
 void AppDatabase::transaction(const std::function<void()> &work) { _batch(work); }
@@ -210,6 +226,8 @@ void AppDatabase::upsertTopics(const QList<TopicsCompanion> &changes)
             const auto f = flatten(change);
             _upsert("topics", topicColumns, "\"id\"", upsertTopicShape, f.mask, f.values,
                     bit(tTitle) | bit(tCommentCount) | bit(tPostedAt) | bit(tThumbnail), true);
+            if (change.title.isPresent())
+                _changes.topics.append(change.id.value());
         }
     });
 }
@@ -220,6 +238,8 @@ void AppDatabase::updateTopics(const QList<TopicsCompanion> &changes)
         for (const auto &change : changes) {
             const auto f = flatten(change);
             _update("topics", topicColumns, bit(tId), updateTopicShape, f.mask, f.values, "update topics");
+            if (change.title.isPresent())
+                _changes.topics.append(change.id.value());
         }
     });
 }
@@ -245,6 +265,7 @@ void AppDatabase::upsertComments(const QList<CommentsCompanion> &changes)
             const auto f = flatten(change);
             _upsert("comments", commentColumns, "\"topic_id\", \"number\"", upsertCommentShape, f.mask, f.values,
                     refreshed, false);
+            _noteComment(change);
         }
     });
 }
@@ -257,6 +278,7 @@ void AppDatabase::upsertClippedComment(const CommentsCompanion &change)
         const auto f = flatten(change);
         _upsert("comments", commentColumns, "\"topic_id\", \"number\"", upsertClipShape, f.mask, f.values,
                 reclipped, false);
+        _noteComment(change);
     });
 }
 
@@ -267,6 +289,9 @@ void AppDatabase::updateComments(const QList<CommentsCompanion> &changes)
             const auto f = flatten(change);
             _update("comments", commentColumns, bit(cTopicId) | bit(cNumber), updateCommentShape, f.mask, f.values,
                     "update comments");
+            // Votes and anchors are not searched: only text, clip marks and labels matter.
+            if (f.mask & (bit(cBody) | bit(cName) | bit(cIsClipped) | bit(cClipMemo) | bit(cLabelId)))
+                _noteComment(change);
         }
     });
 }
@@ -282,6 +307,7 @@ void AppDatabase::deleteUnclippedComments(qint64 topicId)
         QSqlQuery &q = _prepared(QStringLiteral("DELETE FROM \"comments\" WHERE \"topic_id\" = ? AND \"is_clipped\" = 0"));
         q.bindValue(0, sqlValue(topicId));
         _run(q, "delete comments");
+        _changes.removedTopics.append(topicId);
     });
 }
 
@@ -320,5 +346,6 @@ void AppDatabase::deleteClipLabel(qint64 id)
         QSqlQuery &move = _prepared(QStringLiteral("UPDATE \"comments\" SET \"label_id\" = 0 WHERE \"label_id\" = ?"));
         move.bindValue(0, sqlValue(id));
         _run(move, "delete a label");
+        _changes.deletedLabels.append(id);
     });
 }

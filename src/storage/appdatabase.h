@@ -8,8 +8,10 @@
 // not a JSON array of integers raises FormatError). Every list write is one
 // transaction: a failed batch leaves the tables exactly as they were.
 #include "storage/dbrows.h"
+#include "storage/storechanges.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -41,6 +43,13 @@ public:
     QString filePath() const { return _filePath; }
     // Opens (creates, migrates) now instead of at the first operation.
     void open();
+
+    // Held by every write batch for its whole length: a reader on another
+    // connection (the archive index) holds it while it reads, so neither
+    // side ever meets SQLite's file lock (this connection does not wait on it).
+    std::shared_ptr<QMutex> writeGate() const { return _writeGate; }
+    // Called on this thread after each committed batch with what it changed.
+    void setChangeListener(std::function<void(const StoreChanges &)> listener) { _changeListener = std::move(listener); }
 
     // Runs work in one transaction; the batch operations called inside join it.
     // An exception rolls everything back and is passed on.
@@ -105,6 +114,7 @@ public:
 
 private:
     void _ensureOpen();
+    void _noteComment(const CommentsCompanion &change);
     void _close();
     void _migrate();
     QSqlQuery &_prepared(const QString &sql);
@@ -128,4 +138,7 @@ private:
     qsizetype _clipCountHint = 0; // rows of the last clip read, to size the next
     QHash<QString, QSqlQuery> _statements; // prepared once per SQL text
     QHash<quint64, QString> _shapeSql;     // row-change statements by table and given columns
+    std::shared_ptr<QMutex> _writeGate = std::make_shared<QMutex>();
+    std::function<void(const StoreChanges &)> _changeListener;
+    StoreChanges _changes; // of the batch running, handed on at its commit
 };

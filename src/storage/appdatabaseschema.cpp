@@ -164,6 +164,7 @@ void AppDatabase::_ensureOpen()
         _fail("open", detail);
     }
     try {
+        QMutexLocker gate(_writeGate.get());
         _migrate();
     } catch (...) {
         // Start over at the next operation: the failed steps run again then.

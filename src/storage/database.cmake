@@ -5,4 +5,5 @@ list(APPEND STORAGE_SOURCES
   appdatabase.h appdatabase.cpp appdatabasereads.cpp appdatabaseschema.cpp dbcolumns.h
   storageapi.h storageapi.cpp
   sqldriverpreload.h sqldriverpreload.cpp
+  storechanges.h archiveindex.h archiveindex.cpp archiveindexworker.h archiveindexworker.cpp
 )

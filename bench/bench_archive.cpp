@@ -1,0 +1,292 @@
+// The archive index on the heavy profile (2,000,000 stored comments, 5,000
+// clips with memos, 50,000 topic titles).
+//
+// archive-index-heavy: building the index from nothing, against a raw bulk
+// insert of the same texts into a bare trigram table; with the index's size
+// against the text's and the longest wait of a store write on the painting
+// thread while the build runs.
+// archive-search-heavy: a three-character query and a two-word query, to the
+// first 50 grouped hits with snippets, against a raw MATCH … LIMIT 50 on the
+// bare table; with a LIKE scan of the comments table for the same text.
+// archive-search-short-heavy: one- and two-character queries against the
+// three-character one.
+#include "bench.h"
+#include "heavyfixture.h"
+
+#include "storage/appdatabase.h"
+#include "storage/archiveindex.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString storePath() { return QDir(benchdata::heavyHome()).filePath(QStringLiteral("data/lumie/app_db.sqlite")); }
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+qint64 fileSize(const QString &path)
+{
+    qint64 total = 0;
+    for (const char *suffix : {"", "-wal"})
+        total += QFileInfo(path + QLatin1String(suffix)).size();
+    return total;
+}
+
+// The floor: SQLite's own trigram tokenizer, fed the same texts in one
+// transaction, read from the store with one plain query each.
+class BareTable {
+public:
+    explicit BareTable(const QString &path) : _name(QStringLiteral("bench-bare-%1").arg(++_counter))
+    {
+        QFile::remove(path);
+        _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _name);
+        _db.setDatabaseName(path);
+        _db.open();
+        QSqlQuery(_db).exec(QStringLiteral("ATTACH DATABASE '%1' AS store").arg(storePath()));
+        QSqlQuery(_db).exec(QStringLiteral("CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 'trigram')"));
+    }
+    ~BareTable()
+    {
+        _db.close();
+        _db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(_name);
+    }
+    // Returns the bytes of text inserted.
+    qint64 fill()
+    {
+        qint64 bytes = 0;
+        QSqlQuery insert(_db);
+        insert.prepare(QStringLiteral("INSERT INTO t (rowid, x) VALUES (?, ?)"));
+        _db.transaction();
+        const QString reads[] = {
+            QStringLiteral("SELECT -id, title FROM store.topics"),
+            QStringLiteral("SELECT rowid, name || char(10) || body FROM store.comments"),
+            QStringLiteral("SELECT rowid + 100000000, clip_memo FROM store.comments WHERE is_clipped = 1 AND clip_memo IS NOT NULL"),
+        };
+        for (const QString &sql : reads) {
+            QSqlQuery read(_db);
+            read.setForwardOnly(true);
+            if (!read.exec(sql))
+                std::fprintf(stderr, "bare table: %s\n", qPrintable(read.lastError().text()));
+            while (read.next()) {
+                const QString text = read.value(1).toString();
+                bytes += text.toUtf8().size();
+                insert.bindValue(0, read.value(0));
+                insert.bindValue(1, text);
+                insert.exec();
+            }
+        }
+        _db.commit();
+        return bytes;
+    }
+    int search(const QString &match)
+    {
+        QSqlQuery q(_db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT rowid, x FROM t WHERE t MATCH ? LIMIT 50"));
+        q.bindValue(0, match);
+        q.exec();
+        int n = 0;
+        while (q.next())
+            n += q.value(1).toString().isEmpty() ? 0 : 1;
+        return n;
+    }
+    double likeScanMs(const QString &text)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QSqlQuery q(_db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT topic_id, number FROM store.comments WHERE body LIKE ? LIMIT 50"));
+        q.bindValue(0, QStringLiteral("%") + text + QStringLiteral("%"));
+        q.exec();
+        while (q.next()) {
+        }
+        // All 50 newest would need the whole table: ordered as the index orders them.
+        QSqlQuery all(_db);
+        all.prepare(QStringLiteral("SELECT topic_id, number FROM store.comments WHERE body LIKE ? ORDER BY topic_id DESC, number DESC LIMIT 50"));
+        all.bindValue(0, QStringLiteral("%") + text + QStringLiteral("%"));
+        clock.restart();
+        all.exec();
+        while (all.next()) {
+        }
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    static inline int _counter = 0;
+    QString _name;
+    QSqlDatabase _db;
+};
+
+struct Built {
+    std::unique_ptr<AppDatabase> store;
+    std::unique_ptr<ArchiveIndex> index;
+    std::unique_ptr<BareTable> bare;
+    qint64 textBytes = 0;
+};
+
+// Builds our index while the painting thread writes to the store every 4 ms;
+// returns the longest such write (gate and SQLite included).
+double buildIndex(Built &b, const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    b.index.reset();
+    b.index = std::make_unique<ArchiveIndex>(path, b.store->filePath(), b.store->writeGate());
+    double longest = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(4);
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        // A tick that came late was held too: the timer was due 4 ms after the last.
+        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6 - 4.0);
+        QElapsedTimer write;
+        write.start();
+        b.store->transaction([] {});
+        longest = std::max(longest, double(write.nsecsElapsed()) / 1e6);
+        if (b.index->progress().complete)
+            loop.quit();
+        since.restart();
+    });
+    tick.start();
+    loop.exec();
+    b.index->waitUntilIdle();
+    return longest;
+}
+
+Built &built()
+{
+    static Built b = [] {
+        Built out;
+        out.store = std::make_unique<AppDatabase>(storePath());
+        out.store->open();
+        return out;
+    }();
+    return b;
+}
+
+void ensureBuilt()
+{
+    Built &b = built();
+    if (!b.index) {
+        buildIndex(b, scratch().filePath(QStringLiteral("ours.sqlite")));
+        b.bare = std::make_unique<BareTable>(scratch().filePath(QStringLiteral("bare.sqlite")));
+        b.textBytes = b.bare->fill();
+    }
+}
+
+// Time to the first answer of a search: the grouped hits with snippets.
+double searchMs(ArchiveIndex &index, const QString &text, int *hits = nullptr)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    ArchiveIndex::Result got;
+    const auto connection = QObject::connect(&index, &ArchiveIndex::resultReady, [&](const ArchiveIndex::Result &r) {
+        got = r;
+        loop.quit();
+    });
+    index.search({text});
+    loop.exec();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    QObject::disconnect(connection);
+    index.waitUntilIdle(); // the counts that follow are not part of the first answer
+    if (hits)
+        *hits = got.hitCount;
+    return ms;
+}
+
+void indexHeavy()
+{
+    if (benchdata::heavyHome().isEmpty())
+        return;
+    Built &b = built();
+    double longest = 0;
+    qint64 indexBytes = 0;
+    bench::comparePair(
+        "archive-index-heavy", 1,
+        [&](bench::Timer &) {
+            const QString path = scratch().filePath(QStringLiteral("ours.sqlite"));
+            longest = buildIndex(b, path);
+            indexBytes = fileSize(path);
+        },
+        [&](bench::Timer &) {
+            b.bare.reset();
+            b.bare = std::make_unique<BareTable>(scratch().filePath(QStringLiteral("bare.sqlite")));
+            b.textBytes = b.bare->fill();
+        });
+    bench::report("archive-index-size-heavy", b.textBytes > 0 ? double(indexBytes) / double(b.textBytes) : 0, "x the text");
+    bench::report("archive-index-held-heavy", longest, "ms longest store write on the painting thread");
+}
+
+constexpr int searchRounds = 15;
+
+void searchHeavy()
+{
+    if (benchdata::heavyHome().isEmpty())
+        return;
+    ensureBuilt();
+    Built &b = built();
+    const QString three = QStringLiteral("クロワ");
+    const QString twoWords = QStringLiteral("パン屋 美味しかった");
+    int hits = 0;
+    searchMs(*b.index, three, &hits);
+    std::fprintf(stderr, "archive-search-heavy: %d hits listed for %s\n", hits, qPrintable(three));
+    bench::comparePair(
+        "archive-search-heavy", searchRounds,
+        [&](bench::Timer &) {
+            searchMs(*b.index, three);
+            searchMs(*b.index, twoWords);
+        },
+        [&](bench::Timer &) {
+            b.bare->search(QStringLiteral("\"クロワ\""));
+            b.bare->search(QStringLiteral("\"パン屋\" \"美味しかった\""));
+        });
+    const double like = b.bare->likeScanMs(three);
+    const double ours = searchMs(*b.index, three);
+    bench::report("archive-search-like-heavy", like, "ms LIKE scan of the comments table");
+    bench::report("archive-search-speedup-heavy", ours > 0 ? like / ours : 0, "x faster than the LIKE scan");
+}
+
+void searchShortHeavy()
+{
+    if (benchdata::heavyHome().isEmpty())
+        return;
+    ensureBuilt();
+    Built &b = built();
+    bench::comparePair(
+        "archive-search-short-heavy", searchRounds,
+        [&](bench::Timer &) {
+            searchMs(*b.index, QStringLiteral("猫"));
+            searchMs(*b.index, QStringLiteral("五時"));
+        },
+        [&](bench::Timer &) {
+            searchMs(*b.index, QStringLiteral("クロワ"));
+            searchMs(*b.index, QStringLiteral("毎朝五"));
+        });
+}
+
+} // namespace
+
+LUMIE_BENCH("archive-index-heavy", indexHeavy);
+LUMIE_BENCH("archive-search-heavy", searchHeavy);
+LUMIE_BENCH("archive-search-short-heavy", searchShortHeavy);
