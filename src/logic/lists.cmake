@@ -13,4 +13,5 @@ list(APPEND LOGIC_SOURCES
   favoritesstate.h favoritesstate.cpp
   historypanelstate.h historypanelstate.cpp
   searchstate.h searchstate.cpp
+  archivesearchstate.h archivesearchstate.cpp
 )

@@ -7,5 +7,6 @@ list(APPEND UI_SOURCES
   lists/listparts.h lists/listparts.cpp
   lists/favoritesscreen.h lists/favoritesscreen.cpp
   lists/searchscreen.h lists/searchscreen.cpp
+  lists/archivesearchpane.h lists/archivesearchpane.cpp
   lists/historypanel.h lists/historypanel.cpp
 )

@@ -4,6 +4,7 @@
 #include "ui/kit/fonts.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace listparts {
@@ -36,6 +37,18 @@ QPushButton *textButton(const QString &text, QWidget *parent)
     b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; }")
                          .arg(Colors::css(Colors::blue())));
     return b;
+}
+
+QLineEdit *searchField(const QString &placeholder, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setFont(Fonts::ui(15));
+    field->setMinimumHeight(34);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 10px; padding: 0 4px; }")
+                             .arg(Colors::css(Colors::grey6())));
+    field->addAction(Icons::icon(IconRole::Search, Colors::grey()), QLineEdit::LeadingPosition);
+    return field;
 }
 
 } // namespace listparts

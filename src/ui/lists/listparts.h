@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the history and search screens share: a grey label, a large
-// grey icon, and a flat blue text button.
+// grey icon, a flat blue text button and the search field.
 #include "ui/kit/icons.h"
 
 #include <QColor>
@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -17,5 +18,7 @@ QLabel *label(const QString &text, int pointSize, const QColor &color, QWidget *
               QFont::Weight weight = QFont::Normal);
 QLabel *bigIcon(IconRole role, int size, QWidget *parent);
 QPushButton *textButton(const QString &text, QWidget *parent);
+// A rounded grey search field with the search icon at its start.
+QLineEdit *searchField(const QString &placeholder, QWidget *parent);
 
 } // namespace listparts

@@ -2,7 +2,9 @@
 
 #include "core/json.h"
 #include "logic/searchstate.h"
+#include "storage/archiveindex.h"
 #include "storage/storageapi.h"
+#include "ui/clips/cliplabelbar.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/colors.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -38,26 +41,50 @@ QCoro::Task<> logged(QCoro::Task<> task, const char *where)
 }
 } // namespace
 
-SearchScreen::SearchScreen(TopicOpenAction onTopicTap, TopicOpenAction onTopicNewTabTap, QWidget *parent)
+SearchScreen::SearchScreen(TopicOpenAction onTopicTap, TopicOpenAction onTopicNewTabTap, ArchiveSearchPane::OpenHit openHit,
+                           QWidget *parent)
     : QWidget(parent), _state(new SearchState(this)), _onTopicTap(std::move(onTopicTap)),
       _onTopicNewTabTap(std::move(onTopicNewTabTap))
 {
-    auto *outer = new QVBoxLayout(this);
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(new NavigationBar(QStringLiteral("検索"), this));
+
+    auto *switchRow = new QHBoxLayout;
+    switchRow->setContentsMargins(12, 0, 12, 4);
+    switchRow->setSpacing(6);
+    for (const QString &name : {QStringLiteral("ボード"), QStringLiteral("保存済み")}) {
+        auto *chip = new ClipLabelChip(_scopeSwitch.size(), name, 0, this);
+        connect(chip, &QAbstractButton::clicked, this, [this, archive = !_scopeSwitch.isEmpty()] {
+            if (archive)
+                showArchive();
+            else
+                showBoard();
+        });
+        _scopeSwitch.append(chip);
+        switchRow->addWidget(chip);
+    }
+    switchRow->addStretch(1);
+    top->addLayout(switchRow);
+
+    auto *pagesHost = new QWidget(this);
+    _pages = new QStackedLayout(pagesHost);
+    top->addWidget(pagesHost, 1);
+    _boardPage = new QWidget(pagesHost);
+    _pages->addWidget(_boardPage);
+    _archive = new ArchiveSearchPane(ArchiveIndex::shared(), std::move(openHit), pagesHost);
+    _pages->addWidget(_archive);
+
+    auto *outer = new QVBoxLayout(_boardPage);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new NavigationBar(QStringLiteral("検索"), this));
 
     auto *fieldRow = new QWidget(this);
     auto *fieldLayout = new QVBoxLayout(fieldRow);
     fieldLayout->setContentsMargins(12, 4, 12, 6);
     fieldLayout->setSpacing(6);
-    _field = new QLineEdit(fieldRow);
-    _field->setPlaceholderText(QStringLiteral("検索キーワード"));
-    _field->setFont(Fonts::ui(15));
-    _field->setMinimumHeight(34);
-    _field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 10px; padding: 0 4px; }")
-                              .arg(Colors::css(Colors::grey6())));
-    _field->addAction(Icons::icon(IconRole::Search, Colors::grey()), QLineEdit::LeadingPosition);
+    _field = listparts::searchField(QStringLiteral("検索キーワード"), fieldRow);
     _clear = _field->addAction(Icons::icon(IconRole::ClearFilled, Colors::grey3()), QLineEdit::TrailingPosition);
     _clear->setToolTip(QStringLiteral("クリア"));
     _clear->setVisible(false);
@@ -123,8 +150,26 @@ SearchScreen::SearchScreen(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
         if (s == Qt::ApplicationActive)
             _refreshTiles();
     });
+    showBoard();
     _rebuild();
 }
+
+void SearchScreen::showBoard()
+{
+    _pages->setCurrentWidget(_boardPage);
+    _scopeSwitch[0]->setSelectedChip(true);
+    _scopeSwitch[1]->setSelectedChip(false);
+}
+
+void SearchScreen::showArchive()
+{
+    _pages->setCurrentWidget(_archive);
+    _scopeSwitch[0]->setSelectedChip(false);
+    _scopeSwitch[1]->setSelectedChip(true);
+    _archive->focusField();
+}
+
+bool SearchScreen::showsArchive() const { return _pages->currentWidget() == _archive; }
 
 SearchScreen::~SearchScreen()
 {

@@ -2,7 +2,9 @@
 // The 検索 section: a keyword field, the line 「query」の検索結果: N件, and the
 // matching topics as tiles. Further pages load as the end of the list comes
 // within 200 points, and at once when the list is too short to scroll.
+// A scope switch above leads to the search of the stored archive (保存済み).
 #include "logic/topictileactions.h"
+#include "ui/lists/archivesearchpane.h"
 
 #include <QWidget>
 
@@ -12,6 +14,7 @@
 using Json = nlohmann::ordered_json;
 
 class AppSpinner;
+class ClipLabelChip;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -24,11 +27,20 @@ class TopicTileColumn;
 class SearchScreen : public QWidget {
     Q_OBJECT
 public:
+    // openHit: how a hit of the archive search opens (none: it does not).
     explicit SearchScreen(TopicOpenAction onTopicTap = {}, TopicOpenAction onTopicNewTabTap = {},
-                          QWidget *parent = nullptr);
+                          ArchiveSearchPane::OpenHit openHit = {}, QWidget *parent = nullptr);
     ~SearchScreen() override;
 
     SearchState &state() const { return *_state; }
+
+    // ボード (the board's search, shown first) or 保存済み (the archive).
+    void showBoard();
+    // 保存済み with the cursor in its field.
+    void showArchive();
+    bool showsArchive() const;
+    ArchiveSearchPane *archivePane() const { return _archive; }
+    QList<ClipLabelChip *> scopeSwitch() const { return _scopeSwitch; }
 
     // Widgets and what they show, for tests.
     QLineEdit *field() const { return _field; }
@@ -67,4 +79,8 @@ private:
     TopicTileColumn *_column = nullptr;
     QWidget *_moreRow = nullptr;
     QList<std::shared_ptr<Json>> _maps;
+    QStackedLayout *_pages = nullptr;
+    QWidget *_boardPage = nullptr;
+    ArchiveSearchPane *_archive = nullptr;
+    QList<ClipLabelChip *> _scopeSwitch;
 };

@@ -84,7 +84,17 @@ TabSpec search()
     TabSpec spec;
     spec.id = QStringLiteral("tab_search");
     spec.label = QStringLiteral("検索");
-    spec.builder = [](const OpenTopic &open) { return new SearchScreen(open, open); };
+    spec.builderAt = [](const OpenTopicAt &openAt) {
+        const OpenTopic open = [openAt](qint64 id, const QString &title, int count, const QString &postedAt) {
+            openAt(id, title, count, postedAt, 0);
+        };
+        // A hit of the stored archive opens at its comment.
+        return new SearchScreen(open, open, [openAt](qint64 id, const QString &title, int no) { openAt(id, title, 0, QString(), no); });
+    };
+    spec.archiveSearch = [](QWidget *screen) {
+        if (auto *search = qobject_cast<SearchScreen *>(screen))
+            search->showArchive();
+    };
     spec.ownNavigation = true;
     return spec;
 }

@@ -9,7 +9,8 @@
 // Opens a topic in a tab, or focuses its tab (topic id, title, comment
 // count, posted-at text). Every open action of every section goes here.
 using OpenTopic = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt)>;
-// The same, at one comment: a new tab opens there, an open one jumps there.
+// The same, at one comment: a new tab opens there, an open one jumps there
+// (0: at no particular comment).
 using OpenTopicAt = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
                                        int commentNo)>;
 
@@ -25,6 +26,9 @@ struct TabSpec {
     std::function<void(QWidget *screen)> reload;
     // The section runs a navigation stack of its own (Escape goes back in it).
     bool ownNavigation = false;
+    // Shows the screen's search of the stored archive with the cursor in its
+    // field (Ctrl+Shift+F); empty for sections without one.
+    std::function<void(QWidget *screen)> archiveSearch;
 };
 
 // A plain stand-in for a section whose screen is not there yet.

@@ -192,7 +192,7 @@ OpenTopicAt MacShell::openAtAction()
     QPointer<MacShell> self(this);
     return [self](qint64 id, const QString &title, int count, const QString &postedAt, int no) {
         if (self)
-            self->openInNew(id, title, count, postedAt, no);
+            self->openInNew(id, title, count, postedAt, no > 0 ? std::optional<int>(no) : std::nullopt);
     };
 }
 
@@ -280,6 +280,19 @@ void MacShell::_buildKeys()
                 (_tabShortcuts.active().*command)();
         });
     }
+    // The search of the stored archive, from anywhere.
+    auto *archiveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    archiveKey->setContext(Qt::WindowShortcut);
+    connect(archiveKey, &QShortcut::activated, this, [this] {
+        for (const TabSpec &spec : std::as_const(_tabsById)) {
+            if (!spec.archiveSearch || _isCovered())
+                continue;
+            selectSection(spec.id);
+            if (QWidget *screen = _screens.value(spec.id))
+                spec.archiveSearch(screen);
+            return;
+        }
+    });
     auto *closeTabKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
     closeTabKey->setContext(Qt::WindowShortcut);
     connect(closeTabKey, &QShortcut::activated, this, [this] {

@@ -1,0 +1,152 @@
+// The 保存済み search of the 検索 section as the reader uses it: typing
+// searches the archive index, the hits are grouped with their words
+// marked, the keyboard moves into them and opens one; a late answer to an
+// older query never replaces a newer one; Ctrl+Shift+F opens it from anywhere.
+#include "test_kit_helpers.h"
+#include "storage/appdatabase.h"
+#include "storage/archiveindex.h"
+#include "storage/preferences.h"
+#include "storage/settingsservice.h"
+#include "logic/archivesearchstate.h"
+#include "ui/clips/cliplabelbar.h"
+#include "ui/lists/archivesearchpane.h"
+#include "ui/lists/searchscreen.h"
+#include "ui/shell/appsections.h"
+#include "ui/shell/desktopwindow.h"
+#include "ui/shell/macshell.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+CommentsCompanion row(qint64 topic, int no, const QString &body)
+{
+    return CommentsCompanion{.topicId = topic, .number = no, .body = body, .name = QStringLiteral("匿名"),
+                             .postedAt = QStringLiteral("2025/01/31 21:05")};
+}
+
+} // namespace
+
+class TestArchiveSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        _dir = std::make_unique<QTemporaryDir>();
+        _db = std::make_shared<AppDatabase>(_dir->filePath(QStringLiteral("app_db.sqlite")));
+        AppDatabase::setShared(_db);
+        Preferences::setShared(std::make_unique<Preferences>(_dir->filePath(QStringLiteral("prefs.ini"))));
+        SettingsService::setInstance(std::make_unique<SettingsService>());
+        _index = std::make_unique<ArchiveIndex>(_dir->filePath(QStringLiteral("archive_index.sqlite")), _db->filePath(),
+                                                _db->writeGate());
+        ArchiveIndex::setShared(_index.get());
+        _db->setChangeListener([i = _index.get()](const StoreChanges &c) { i->noteChanges(c); });
+        _db->upsertTopics({TopicsCompanion{.id = 100, .title = QStringLiteral("週末の話")}});
+        _db->upsertComments({row(100, 5, QStringLiteral("爪切りが苦手")), row(100, 6, QStringLiteral("猫の爪切り、大変"))});
+        _index->waitUntilIdle();
+    }
+    void cleanup()
+    {
+        _db->setChangeListener(nullptr);
+        _index.reset();
+        AppDatabase::setShared(nullptr);
+        _dir.reset();
+    }
+
+    void typingShowsGroupedMarkedHitsAndTheKeyboardOpensOne()
+    {
+        QList<std::tuple<qint64, QString, int>> opened;
+        ArchiveSearchPane pane(_index.get(), [&](qint64 id, const QString &title, int no) { opened.append({id, title, no}); });
+        pane.resize(400, 600);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.focusField();
+        typeText(pane.field(), QStringLiteral("爪切り"));
+        QTRY_COMPARE(pane.results()->count(), 3); // the topic row and its two hits
+        auto *topicRow = qobject_cast<QLabel *>(pane.results()->itemWidget(pane.results()->item(0)));
+        QVERIFY(topicRow->text().contains(QStringLiteral("週末の話")));
+        QTRY_VERIFY(qobject_cast<QLabel *>(pane.results()->itemWidget(pane.results()->item(0)))->text().contains(QStringLiteral("2件")));
+        auto *hit = qobject_cast<QLabel *>(pane.results()->itemWidget(pane.results()->item(1)));
+        QVERIFY(hit->text().contains(QStringLiteral("No.6")));
+        QVERIFY(hit->text().contains(QStringLiteral(">爪切り</b>")));
+
+        QTest::keyClick(pane.field(), Qt::Key_Down);
+        QVERIFY(pane.results()->hasFocus());
+        QCOMPARE(pane.results()->currentRow(), 1);
+        QTest::keyClick(pane.results(), Qt::Key_Return);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first(), std::make_tuple(qint64(100), QStringLiteral("週末の話"), 6));
+
+        pane.field()->clear();
+        typeText(pane.field(), QStringLiteral("存在しない"));
+        QTRY_COMPARE(pane.results()->isVisible(), false);
+    }
+
+    void marksAreEscapedText()
+    {
+        const QString html = ArchiveSearchPane::markedHtml(QStringLiteral("<b>猫</b>"), {{3, 4}});
+        QVERIFY(html.startsWith(QStringLiteral("&lt;b&gt;<b ")));
+        QVERIFY(html.endsWith(QStringLiteral(">猫</b>&lt;/b&gt;")));
+    }
+
+    void aLateAnswerToAnOlderQueryIsDropped()
+    {
+        ArchiveSearchState state(_index.get(), nullptr, 0);
+        state.setText(QStringLiteral("猫"));
+        state.submit();
+        state.setText(QStringLiteral("苦手"));
+        state.submit();
+        QTRY_VERIFY(!state.isSearching());
+        QCOMPARE(state.result().groups.first().hits.first().number, 5);
+        // The first query's answer, arriving only now.
+        ArchiveIndex::Result stale;
+        stale.requestId = state.result().requestId - 1;
+        stale.groups.append(ArchiveIndex::Group{});
+        state.acceptResult(stale);
+        QCOMPARE(state.result().groups.first().hits.first().number, 5);
+    }
+
+    void scopeChipsShowTheLabelsWithClips()
+    {
+        ArchiveSearchPane pane(_index.get(), {});
+        pane.show();
+        QVERIFY(!pane.labelBar()->isVisible());
+        clickOn(pane.scopeChips().at(1)); // クリップ
+        QCOMPARE(pane.state().scope(), ArchiveIndex::Scope::Clips);
+        QVERIFY(pane.labelBar()->isVisible());
+        QVERIFY(pane.labelBar()->chip(-1)); // every label
+        QVERIFY(pane.labelBar()->chip(0));  // 未分類
+        clickOn(pane.scopeChips().at(0));
+        QVERIFY(!pane.labelBar()->isVisible());
+    }
+
+    void ctrlShiftFOpensTheArchiveSearchFromAnywhere()
+    {
+        DesktopWindow window;
+        auto *shell = new MacShell(buildAppTabs());
+        window.installRoot(shell);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *search = qobject_cast<SearchScreen *>(shell->sectionScreen(QStringLiteral("tab_search")));
+        QVERIFY(search);
+        QVERIFY(!search->showsArchive()); // the board's search comes first
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(search->isVisible());
+        QVERIFY(search->showsArchive());
+        QTRY_VERIFY(search->archivePane()->field()->hasFocus());
+        clickOn(search->scopeSwitch().at(0));
+        QVERIFY(!search->showsArchive());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::shared_ptr<AppDatabase> _db;
+    std::unique_ptr<ArchiveIndex> _index;
+};
+
+QTEST_MAIN(TestArchiveSearch)
+#include "test_archivesearch.moc"
