@@ -705,7 +705,7 @@ void ArchiveIndexWorker::_answer(quint64 id, const ArchiveIndex::Request &reques
     if (_openStore()) {
         QSqlQuery &comment = _storeStmt(QStringLiteral(
             "SELECT posted_at, is_clipped, label_id, clip_memo, name FROM comments WHERE topic_id = ? AND number = ?"));
-        QSqlQuery &topic = _storeStmt(QStringLiteral("SELECT title, last_viewed_at FROM topics WHERE id = ?"));
+        QSqlQuery &topic = _storeStmt(QStringLiteral("SELECT title, last_viewed_at, comment_count, posted_at FROM topics WHERE id = ?"));
         QMutexLocker gate(_gate.get());
         for (ArchiveIndex::Group &g : result.groups) {
             topic.bindValue(0, g.topicId);
@@ -713,6 +713,8 @@ void ArchiveIndexWorker::_answer(quint64 id, const ArchiveIndex::Request &reques
                 g.title = topic.value(0).toString();
                 if (!topic.value(1).isNull())
                     g.lastViewedAt = QDateTime::fromSecsSinceEpoch(topic.value(1).toLongLong());
+                g.commentCount = topic.value(2).toInt();
+                g.postedAt = topic.value(3).toString();
             }
             topic.finish();
             for (ArchiveIndex::Hit &h : g.hits) {

@@ -59,7 +59,9 @@ private slots:
     void typingShowsGroupedMarkedHitsAndTheKeyboardOpensOne()
     {
         QList<std::tuple<qint64, QString, int>> opened;
-        ArchiveSearchPane pane(_index.get(), [&](qint64 id, const QString &title, int no) { opened.append({id, title, no}); });
+        ArchiveSearchPane pane(_index.get(), [&](qint64 id, const QString &title, int, const QString &, int no) {
+            opened.append({id, title, no});
+        });
         pane.resize(400, 600);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
@@ -79,6 +81,12 @@ private slots:
         QTest::keyClick(pane.results(), Qt::Key_Return);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first(), std::make_tuple(qint64(100), QStringLiteral("週末の話"), 6));
+
+        // A click on a hit opens it too.
+        QTest::mouseClick(pane.results()->viewport(), Qt::LeftButton, {},
+                          pane.results()->visualItemRect(pane.results()->item(2)).center());
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(std::get<2>(opened.last()), 5);
 
         pane.field()->clear();
         typeText(pane.field(), QStringLiteral("存在しない"));

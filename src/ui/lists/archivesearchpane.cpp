@@ -23,7 +23,7 @@ Q_LOGGING_CATEGORY(lumieArchiveUi, "lumie.ui.archive")
 
 namespace {
 
-enum Role { TopicRole = Qt::UserRole + 1, NumberRole, TitleRole };
+enum Role { TopicRole = Qt::UserRole + 1, NumberRole, TitleRole, CountRole, PostedRole };
 
 QString lastReadText(const std::optional<QDateTime> &when)
 {
@@ -221,8 +221,11 @@ void ArchiveSearchPane::_rebuild()
         head->setData(TopicRole, g.topicId);
         head->setData(NumberRole, g.hits.isEmpty() ? 0 : g.hits.first().number);
         head->setData(TitleRole, g.title);
+        head->setData(CountRole, g.commentCount);
+        head->setData(PostedRole, g.postedAt);
         auto *headLabel = new QLabel;
         headLabel->setTextFormat(Qt::RichText);
+        headLabel->setAttribute(Qt::WA_TransparentForMouseEvents); // clicks are the row's
         headLabel->setWordWrap(true);
         headLabel->setContentsMargins(12, 10, 12, 4);
         headLabel->setText(QStringLiteral("<span style=\"font-size:15px; font-weight:600\">%1</span><br>"
@@ -238,6 +241,8 @@ void ArchiveSearchPane::_rebuild()
             item->setData(TopicRole, h.topicId);
             item->setData(NumberRole, h.number);
             item->setData(TitleRole, g.title);
+            item->setData(CountRole, g.commentCount);
+            item->setData(PostedRole, g.postedAt);
             QString meta;
             if (h.number == 0)
                 meta = QStringLiteral("タイトル");
@@ -256,6 +261,7 @@ void ArchiveSearchPane::_rebuild()
             }
             auto *label = new QLabel;
             label->setTextFormat(Qt::RichText);
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
             label->setWordWrap(true);
             label->setContentsMargins(24, 4, 12, 6);
             label->setText(html);
@@ -273,7 +279,8 @@ void ArchiveSearchPane::_open(QListWidgetItem *item)
 {
     if (!item || !_openHit)
         return;
-    _openHit(item->data(TopicRole).toLongLong(), item->data(TitleRole).toString(), item->data(NumberRole).toInt());
+    _openHit(item->data(TopicRole).toLongLong(), item->data(TitleRole).toString(), item->data(CountRole).toInt(),
+             item->data(PostedRole).toString(), item->data(NumberRole).toInt());
 }
 
 bool ArchiveSearchPane::eventFilter(QObject *watched, QEvent *event)

@@ -23,8 +23,10 @@ class QPushButton;
 class ArchiveSearchPane : public QWidget {
     Q_OBJECT
 public:
-    // Opens a topic (id, title) in a tab at a comment; 0: at no particular comment.
-    using OpenHit = std::function<void(qint64 topicId, const QString &title, int commentNo)>;
+    // Opens a topic (id, title, stored count, posting time) in a tab at a
+    // comment; 0: at no particular comment.
+    using OpenHit = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
+                                       int commentNo)>;
 
     ArchiveSearchPane(ArchiveIndex *index, OpenHit open, QWidget *parent = nullptr);
 

@@ -89,7 +89,7 @@ TabSpec search()
             openAt(id, title, count, postedAt, 0);
         };
         // A hit of the stored archive opens at its comment.
-        return new SearchScreen(open, open, [openAt](qint64 id, const QString &title, int no) { openAt(id, title, 0, QString(), no); });
+        return new SearchScreen(open, open, openAt);
     };
     spec.archiveSearch = [](QWidget *screen) {
         if (auto *search = qobject_cast<SearchScreen *>(screen))
