@@ -121,6 +121,8 @@ TopicTileBackground background(bool isCached, bool isOld)
     return isOld ? TopicTileBackground::CachedOld : TopicTileBackground::Cached;
 }
 
+QString countLine(const TopicTileDisplayData &data) { return QStringLiteral("コメント: ") + data.countText; }
+
 bool titleIsBold(const TopicTileDisplayData &data)
 {
     return data.hasUnread && !data.isOld;

@@ -45,6 +45,8 @@ bool isOld(const QString &posted, const QDateTime &now);
 TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
                                           const QDateTime &now);
 TopicTileBackground background(bool isCached, bool isOld);
+// The line under the title: "コメント: " and the count text.
+QString countLine(const TopicTileDisplayData &data);
 // Extra-bold only for a recent topic with comments left to read.
 bool titleIsBold(const TopicTileDisplayData &data);
 bool showsRemove(bool isCached, bool alwaysShowRemove);

@@ -2,6 +2,7 @@
 # history panel.
 list(APPEND UI_SOURCES
   lists/topictile.h lists/topictile.cpp
+  lists/topictilelayout.h lists/topictilelayout.cpp
   lists/topiclistscreen.h lists/topiclistscreen.cpp
   lists/topictilecolumn.h lists/topictilecolumn.cpp
   lists/listparts.h lists/listparts.cpp

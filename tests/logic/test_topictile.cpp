@@ -178,6 +178,7 @@ void TestTopicTile::displayData()
     const QDateTime now(QDate(2024, 6, 1), QTime(12, 0));
     const TopicTileDisplayData d = topictile::calculateDisplayData(cached, savedNo, count, posted, now);
     QTEST(d.countText, "countText");
+    QCOMPARE(topictile::countLine(d), QStringLiteral("コメント: ") + d.countText);
     QTEST(d.hasUnread, "unread");
     QTEST(topictile::titleIsBold(d), "bold");
     QTEST(d.isOld, "old");

@@ -4,3 +4,5 @@ lumie_add_test(test_lists SOURCES test_lists.cpp LIBS lumie_ui lumie_demoboard)
 lumie_add_test(test_historyscreens SOURCES test_historyscreens.cpp test_kit_helpers.h LIBS lumie_ui lumie_demoboard)
 # 検索's 保存済み side: the archive index searched while typing.
 lumie_add_test(test_archivesearch SOURCES test_archivesearch.cpp test_kit_helpers.h LIBS lumie_ui)
+# A topic row's layout from the fonts, without a window.
+lumie_add_test(test_topictilelayout SOURCES test_topictilelayout.cpp LIBS lumie_ui)

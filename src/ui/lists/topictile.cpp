@@ -10,6 +10,7 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/lists/topictilelayout.h"
 #include "core/weburl.h"
 
 #include <QLoggingCategory>
@@ -17,21 +18,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVariantAnimation>
 
 Q_LOGGING_CATEGORY(lumieTileUi, "lumie.ui.tile")
 
 namespace {
-constexpr int padLeft = 16; // room for the cached bar and some air
-constexpr int padRight = 12;
-constexpr int padY = 10;
-static_assert(TopicTile::lowestHeight == TopicTile::thumbSize + 2 * padY);
-constexpr int gap = 12;
-constexpr int lineGap = 4;
-constexpr int removeSize = 28;
-constexpr int spinnerSize = 20;
+using Layout = TopicTileLayout;
+static_assert(TopicTile::lowestHeight == Layout::thumbSize + 2 * Layout::padY);
+static_assert(TopicTile::thumbSize == Layout::thumbSize && TopicTile::titleMaxLines == Layout::titleMaxLines);
 
 TopicTile::FullPageOpener &fullPageOpener()
 {
@@ -48,43 +43,6 @@ QCoro::Task<> logged(QCoro::Task<> task, const char *where)
     }
 }
 
-// Up to `maxLines` lines of `text` in `width`, the last one cut with an ellipsis.
-struct TitleLines {
-    QStringList lines;
-    int lineHeight = 0;
-};
-
-TitleLines wrapTitle(const QString &text, const QFont &font, int width, int maxLines)
-{
-    TitleLines out;
-    const QFontMetrics fm(font);
-    out.lineHeight = fm.lineSpacing();
-    if (width <= 0) {
-        out.lines << text;
-        return out;
-    }
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (out.lines.size() == maxLines - 1) {
-            // The last allowed line takes the rest, elided.
-            out.lines << fm.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
-            break;
-        }
-        out.lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    if (out.lines.isEmpty())
-        out.lines << QString();
-    return out;
-}
 } // namespace
 
 void TopicTile::setFullPageOpener(FullPageOpener opener)
@@ -92,36 +50,9 @@ void TopicTile::setFullPageOpener(FullPageOpener opener)
     fullPageOpener() = std::move(opener);
 }
 
-struct TopicTile::Geometry {
-    // What it was laid out from: a list lays its rows out many times over
-    // (size hints, height for width, resizes, paints) and shaping the title
-    // each time is most of a list's cost. A layout asks at a few widths in
-    // turn (the hint's, the minimum's, the row's own): the last few are kept.
-    struct Key {
-        int width = 0;
-        bool bold = false;
-        int fontSize = 0;
-        bool remove = false;
-        bool opening = false;
-        bool draft = false;
-        QString title;
-        bool operator==(const Key &) const = default;
-    } key;
-    QRect thumb;
-    int textLeft = 0;
-    int textWidth = 0;
-    TitleLines title;
-    int titleTop = 0;
-    int countTop = 0;
-    int countHeight = 0;
-    int height = 0;
-    QRect remove;
-    QRect spinner;
-};
-
 TopicTile::TopicTile(Inputs inputs, QWidget *parent)
     : QWidget(parent), _in(std::move(inputs)), _state(new TopicTileState(_in.topic, _in.controller, this)),
-      _removeButton(new QToolButton(this)), _spinner(new AppSpinner(spinnerSize, false, this)),
+      _removeButton(new QToolButton(this)), _spinner(new AppSpinner(Layout::spinnerSize, false, this)),
       _backgroundAnimation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
@@ -129,7 +60,7 @@ TopicTile::TopicTile(Inputs inputs, QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     _removeButton->setAutoRaise(true);
-    _removeButton->setFixedSize(removeSize, removeSize);
+    _removeButton->setFixedSize(Layout::removeSize, Layout::removeSize);
     _removeButton->setIconSize(QSize(20, 20));
     _removeButton->setIcon(Icons::icon(IconRole::Close, Colors::grey()));
     _removeButton->setCursor(Qt::ArrowCursor);
@@ -178,7 +109,7 @@ TopicTileDisplayData TopicTile::displayData() const
     return *_display;
 }
 QString TopicTile::titleText() const { return _state->title(); }
-QString TopicTile::countLine() const { return QStringLiteral("コメント: ") + displayData().countText; }
+QString TopicTile::countLine() const { return topictile::countLine(displayData()); }
 bool TopicTile::titleIsBold() const { return topictile::titleIsBold(displayData()); }
 QColor TopicTile::titleColor() const { return displayData().isOld ? Colors::grey() : Colors::blue(); }
 
@@ -230,54 +161,18 @@ QFont TopicTile::_countFont() const
     return Fonts::ui(qMax(6, qRound(SettingsService::instance().fontSize()) - 2));
 }
 
-TopicTile::Geometry TopicTile::_geometry(int width) const
+TopicTileLayout::Geometry TopicTile::_geometry(int width) const
 {
-    const Geometry::Key key{width,
-                            titleIsBold(),
-                            qRound(SettingsService::instance().fontSize()),
-                            topictile::showsRemove(_state->isCached(), _in.alwaysShowRemove),
-                            _state->isOpening(),
-                            _state->hasDraft(),
-                            titleText()};
-    for (const Geometry &known : _geometries) {
-        if (known.key == key)
-            return known;
-    }
-    Geometry g;
-    g.key = key;
-    int right = width - padRight;
-    if (key.remove) {
-        g.remove = QRect(right - removeSize, 0, removeSize, removeSize);
-        right -= removeSize + 4;
-    }
-    if (key.opening) {
-        g.spinner = QRect(right - spinnerSize, 0, spinnerSize, spinnerSize);
-        right -= spinnerSize + 8;
-    }
-    g.textLeft = padLeft;
-    if (_in.showThumbnail) {
-        g.thumb = QRect(padLeft, padY, thumbSize, thumbSize);
-        g.textLeft = padLeft + thumbSize + gap + 4; // the badges reach out a little
-    }
-    g.textWidth = qMax(40, right - g.textLeft);
-    // Room for the inline draft badge when there is no thumbnail to carry it.
-    const bool inlineDraft = !_in.showThumbnail && key.draft;
-    g.title = wrapTitle(key.title, _titleFont(key.bold), g.textWidth - (inlineDraft ? 22 : 0), titleMaxLines);
-    const int titleHeight = g.title.lineHeight * int(g.title.lines.size());
-    g.countHeight = QFontMetrics(_countFont()).lineSpacing();
-    const int textHeight = titleHeight + lineGap + g.countHeight;
-    const int content = _in.showThumbnail ? qMax(thumbSize, textHeight) : textHeight;
-    g.height = _heightFor(titleHeight, g.countHeight);
-    g.titleTop = padY + (content - textHeight) / 2;
-    g.countTop = g.titleTop + titleHeight + lineGap;
-    if (_in.showThumbnail)
-        g.thumb.moveTop(padY + (content - thumbSize) / 2);
-    g.remove.moveTop((g.height - removeSize) / 2);
-    g.spinner.moveTop((g.height - spinnerSize) / 2);
-    if (_geometries.size() == keptGeometries)
-        _geometries.pop_back();
-    _geometries.insert(_geometries.begin(), g);
-    return g;
+    Layout::Key key;
+    key.width = width;
+    key.bold = titleIsBold();
+    key.fontSize = qRound(SettingsService::instance().fontSize());
+    key.remove = topictile::showsRemove(_state->isCached(), _in.alwaysShowRemove);
+    key.opening = _state->isOpening();
+    key.draft = _state->hasDraft();
+    key.thumbnail = _in.showThumbnail;
+    key.title = titleText();
+    return _layout.at(key, _titleFont(key.bold), _countFont());
 }
 
 int TopicTile::heightForWidth(int width) const
@@ -295,13 +190,7 @@ int TopicTile::_hintHeight() const
     if (testAttribute(Qt::WA_Resized))
         return heightForWidth(qMax(width(), minimumWidth));
     const int titleHeight = titleMaxLines * QFontMetrics(_titleFont(titleIsBold())).lineSpacing();
-    return _heightFor(titleHeight, QFontMetrics(_countFont()).lineSpacing());
-}
-
-int TopicTile::_heightFor(int titleHeight, int countHeight) const
-{
-    const int textHeight = titleHeight + lineGap + countHeight;
-    return padY * 2 + (_in.showThumbnail ? qMax(thumbSize, textHeight) : textHeight);
+    return Layout::heightFor(_in.showThumbnail, titleHeight, QFontMetrics(_countFont()).lineSpacing());
 }
 
 QSize TopicTile::sizeHint() const
@@ -333,7 +222,7 @@ void TopicTile::_layoutChildren()
 
 void TopicTile::_placeChildren()
 {
-    const Geometry g = _geometry(width());
+    const Layout::Geometry g = _geometry(width());
     _removeButton->setGeometry(g.remove);
     _spinner->setGeometry(g.spinner);
 }
@@ -454,7 +343,7 @@ void TopicTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Geometry g = _geometry(width());
+    const Layout::Geometry g = _geometry(width());
     const TopicTileDisplayData data = displayData();
 
     if (_background.alpha() > 0)
@@ -480,13 +369,13 @@ void TopicTile::paintEvent(QPaintEvent *)
     p.setPen(data.isOld ? Colors::grey() : Colors::blue());
     const QFontMetrics tfm(titleFont);
     int y = g.titleTop;
-    for (const QString &line : g.title.lines) {
-        p.drawText(QRect(g.textLeft, y, g.textWidth, g.title.lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += g.title.lineHeight;
+    for (const QString &line : g.titleLines) {
+        p.drawText(QRect(g.textLeft, y, g.textWidth, g.lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += g.lineHeight;
     }
     if (!_in.showThumbnail && _state->hasDraft()) {
-        const int lastWidth = tfm.horizontalAdvance(g.title.lines.constLast());
-        const QPoint c(g.textLeft + lastWidth + 4 + 9, y - g.title.lineHeight / 2);
+        const int lastWidth = tfm.horizontalAdvance(g.titleLines.constLast());
+        const QPoint c(g.textLeft + lastWidth + 4 + 9, y - g.lineHeight / 2);
         _paintBadge(p, c, 10, Colors::orange(), int(IconRole::Pencil));
     }
 
@@ -494,7 +383,7 @@ void TopicTile::paintEvent(QPaintEvent *)
     p.setFont(countFont);
     p.setPen(Colors::grey());
     p.drawText(QRect(g.textLeft, g.countTop, g.textWidth, g.countHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               _elidedCount(QStringLiteral("コメント: ") + data.countText, countFont, g.textWidth));
+               _elidedCount(topictile::countLine(data), countFont, g.textWidth));
 
     // A half-point hairline between rows, from where the text starts, on
     // the last rows of device pixels. Below one whole pixel its thinness goes

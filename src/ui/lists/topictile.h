@@ -8,6 +8,7 @@
 #include "logic/topictileactions.h"
 #include "logic/topictiledata.h"
 #include "storage/notifiers.h"
+#include "ui/lists/topictilelayout.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -97,10 +98,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Geometry;
-    Geometry _geometry(int width) const;
+    TopicTileLayout::Geometry _geometry(int width) const;
     int _hintHeight() const;
-    int _heightFor(int titleHeight, int countHeight) const;
     void _onStateChanged();
     void _layoutChildren();
     void _placeChildren();
@@ -126,8 +125,7 @@ private:
     QImage _thumbImage;
     Observable::Subscription _settingsSubscription;
     Observable::Subscription _draftsSubscription;
-    static constexpr size_t keptGeometries = 3;
-    mutable std::vector<Geometry> _geometries; // newest first
+    TopicTileLayout _layout;
     // What the row shows follows its state and, at a day's turn, the clock;
     // a layout and a paint each ask for it many times over.
     static constexpr int displayFreshMs = 1000;
