@@ -24,6 +24,7 @@
 #include "ui/reading/pagestrip.h"
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailscreen.h"
+#include "ui/reading/topicpager.h"
 #include "demoboard.h"
 
 #include <QApplication>
@@ -58,8 +59,8 @@ void drain(int ms)
 
 bool firstPageLaidOut(const TopicDetailView *view)
 {
-    const TopicDetailPage *page = view->pageWidget(0);
-    return page && page->isLaidOut() && !page->numbers().isEmpty() && page->width() == view->strip()->width()
+    const TopicDetailPage *page = view->pager().pageWidget(0);
+    return page && page->isLaidOut() && !page->numbers().isEmpty() && page->width() == view->pager().strip()->width()
            && page->width() > 0;
 }
 

@@ -17,9 +17,11 @@
 #include "storage/preferences.h"
 #include "storage/settingsservice.h"
 #include "ui/kit/fonts.h"
+#include "ui/reading/commentreturn.h"
 #include "ui/reading/pagestrip.h"
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailview.h"
+#include "ui/reading/topicpager.h"
 #include "demoboard.h"
 
 #include <QApplication>
@@ -97,19 +99,21 @@ struct OpenTopic {
     {
         return waitUntil(
             [&] {
-                TopicDetailPage *p = view->pageWidget(view->currentPage());
-                return !controller->isLoading() && view->restoreDone() && !view->isRestoring() && p && p->isLaidOut();
+                TopicDetailPage *p = view->pager().pageWidget(view->pager().currentPage());
+                return !controller->isLoading() && view->commentReturn().done() && !view->commentReturn().restoring()
+                       && p && p->isLaidOut();
             },
             60000);
     }
 
     bool visit(int page)
     {
-        view->strip()->jumpTo(page);
+        view->pager().strip()->jumpTo(page);
         return waitUntil(
             [&] {
-                TopicDetailPage *p = view->pageWidget(page);
-                return view->currentPage() == page && p && p->isLaidOut() && p->width() == view->strip()->width();
+                TopicDetailPage *p = view->pager().pageWidget(page);
+                return view->pager().currentPage() == page && p && p->isLaidOut()
+                       && p->width() == view->pager().strip()->width();
             },
             10000);
     }
@@ -121,7 +125,7 @@ struct OpenTopic {
         notifiedMs = 0;
         const qsizetype before = controller->comments().size();
         try {
-            QCoro::waitFor(view->_fetchMoreDelta());
+            QCoro::waitFor(view->pager().fetchMore());
         } catch (const std::exception &e) {
             std::fprintf(stderr, "notify-after-paging: %s\n", e.what());
         }
@@ -176,7 +180,7 @@ void run()
         OpenTopic paged(ids.value(0), board.topicTitle(ids.value(0)));
         OpenTopic first(ids.value(1), board.topicTitle(ids.value(1)));
         bool ok = ids.size() == 2 && paged.loaded() && first.loaded();
-        const int pages = paged.view->_pageCountLive();
+        const int pages = paged.view->pager().pageCount();
         for (int p = 0; ok && p < pages; ++p)
             ok = paged.visit(p);
         // Back where the other view stands: a delta lays out the page that
@@ -199,7 +203,7 @@ void run()
             const double a = ours[ours.size() / 2], b = base[base.size() / 2];
             std::printf("bench notify-after-paging: ours %.2f ms, baseline %.2f ms, ratio %.2f\n", a, b, a / b);
             std::fprintf(stderr, "notify-after-paging: %d pages visited, %lld page widgets alive afterwards\n", pages,
-                         static_cast<long long>(paged.view->strip()->pages().size()));
+                         static_cast<long long>(paged.view->pager().strip()->pages().size()));
             std::fflush(stdout);
         }
     }

@@ -14,9 +14,11 @@
 #include "logic/topicdetailcontroller.h"
 #include "ui/kit/fonts.h"
 #include "ui/reading/commenttile.h"
+#include "ui/reading/commentreturn.h"
 #include "ui/reading/pagestrip.h"
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailscreen.h"
+#include "ui/reading/topicpager.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
 #include "ui/shell/macshell.h"
@@ -111,17 +113,17 @@ bool fail(const char *what, qint64 topicId)
 // arrive, and paints it once.
 bool visitPage(TopicDetailView *view, int p)
 {
-    view->_goToPage(p);
+    view->pager().goToPage(p);
     const bool shown = waitUntil(
         [&] {
-            TopicDetailPage *page = view->pageWidget(p);
-            return view->currentPage() == p && !view->strip()->isAnimating() && page && page->isLaidOut()
-                   && page->width() == view->strip()->width();
+            TopicDetailPage *page = view->pager().pageWidget(p);
+            return view->pager().currentPage() == p && !view->pager().strip()->isAnimating() && page && page->isLaidOut()
+                   && page->width() == view->pager().strip()->width();
         },
         10000);
     if (!shown)
         return false;
-    TopicDetailPage *page = view->pageWidget(p);
+    TopicDetailPage *page = view->pager().pageWidget(p);
     waitUntil(
         [&] {
             const QList<CommentTile *> tiles = page->tiles();
@@ -137,23 +139,24 @@ bool visitPage(TopicDetailView *view, int p)
 bool readWholeTopic(TopicDetailView *view, qint64 topicId, int *pagesVisited)
 {
     TopicDetailController &vm = view->controller();
-    if (!waitUntil([&] { return !vm.isLoading() && view->restoreDone() && !view->isRestoring(); }, 30000))
+    const CommentReturn &returner = view->commentReturn();
+    if (!waitUntil([&] { return !vm.isLoading() && returner.done() && !returner.restoring(); }, 30000))
         return fail("the topic did not load", topicId);
     for (int p = 0;; ++p) {
         if (!visitPage(view, p))
             return fail("a page was not laid out", topicId);
         ++*pagesVisited;
-        if (p + 1 < view->_pageCountLive())
+        if (p + 1 < view->pager().pageCount())
             continue;
         if (vm.comments().size() >= commentsPerTopic)
             return true;
         // The last page so far: "さらに読み込む", as the reader would.
         const qsizetype before = vm.comments().size();
         try {
-            QCoro::waitFor(view->_fetchMoreDelta());
+            QCoro::waitFor(view->pager().fetchMore());
             if (vm.comments().size() == before) {
                 drain(1100); // the controller's delta throttle
-                QCoro::waitFor(view->_fetchMoreDelta());
+                QCoro::waitFor(view->pager().fetchMore());
             }
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s%s\n", childPrefix, e.what());

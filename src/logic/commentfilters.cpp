@@ -1,7 +1,5 @@
 #include "logic/commentfilters.h"
 
-#include "logic/topicpages.h"
-
 namespace comment_filters {
 
 bool passes(const Comment &comment, CommentFilterLevel level)
@@ -32,22 +30,6 @@ QList<int> displayedPositions(const QList<Comment> &comments, const QSet<int> &b
         positions.append(int(i));
     }
     return positions;
-}
-
-std::optional<int> displayedIndexOfNo(const QList<Comment> &comments, const QList<int> &positions, int no)
-{
-    for (qsizetype i = 0; i < positions.size(); ++i)
-        if (comments.at(positions.at(i)).no == no)
-            return int(i);
-    return std::nullopt;
-}
-
-std::optional<int> firstNoOfPage(const QList<Comment> &comments, const QList<int> &positions, int page)
-{
-    const topic_pages::Range r = topic_pages::pageRange(page, int(positions.size()));
-    if (r.size() <= 0)
-        return std::nullopt;
-    return comments.at(positions.at(r.first)).no;
 }
 
 QString filterToast(CommentFilterLevel level, int displayedCount)

@@ -8,8 +8,6 @@
 #include <QSet>
 #include <QString>
 
-#include <optional>
-
 namespace comment_filters {
 
 // Plus and minus are the comment's votes; the products are real numbers.
@@ -17,14 +15,6 @@ bool passes(const Comment &comment, CommentFilterLevel level);
 
 // Positions in `comments` of the displayed comments, in order.
 QList<int> displayedPositions(const QList<Comment> &comments, const QSet<int> &blockedNos, CommentFilterLevel level);
-
-// Index in the displayed list (`positions` into `comments`) of the comment
-// numbered `no`; nullopt when it is not displayed (hidden, filtered out, not held).
-std::optional<int> displayedIndexOfNo(const QList<Comment> &comments, const QList<int> &positions, int no);
-
-// Number of the first displayed comment of page `page`; nullopt for an empty page.
-// Kept in sight across a filter change.
-std::optional<int> firstNoOfPage(const QList<Comment> &comments, const QList<int> &positions, int page);
 
 // The toast after a filter change: "全件表示に戻しました" for all, else the
 // number of displayed comments followed by "件に絞り込みました".

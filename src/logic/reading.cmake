@@ -5,6 +5,7 @@ list(APPEND LOGIC_SOURCES
   readingposition.h readingposition.cpp
   variablelistmeasurer.h variablelistmeasurer.cpp
   commentfilters.h commentfilters.cpp
+  displayedcomments.h displayedcomments.cpp
   topicpages.h topicpages.cpp
   scrollrestore.h scrollrestore.cpp
   topicsearch.h topicsearch.cpp

@@ -2,5 +2,4 @@
 list(APPEND UI_SOURCES
   reading/commentcomposepage.h reading/commentcomposepage.cpp
   reading/topicmenusheet.h reading/topicmenusheet.cpp
-  reading/topicdetailcompose.cpp
 )

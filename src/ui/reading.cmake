@@ -2,9 +2,16 @@
 list(APPEND UI_SOURCES
   reading/topicdetailpage.h reading/topicdetailpage.cpp
   reading/pagestrip.h reading/pagestrip.cpp
-  reading/topicdetailview.h reading/topicdetailview.cpp reading/topicdetailrestore.cpp
-  reading/topicdetailcomments.cpp
-  reading/topicdetailnavigation.cpp reading/topicdetailsearch.cpp
+  reading/readingcontext.h
+  reading/topicdetailview.h reading/topicdetailview.cpp
+  reading/topicdetailheader.h reading/topicdetailheader.cpp
+  reading/pagecontrols.h reading/pagecontrols.cpp
+  reading/pagekeys.h reading/pagekeys.cpp
+  reading/topicpager.h reading/topicpager.cpp
+  reading/commentreturn.h reading/commentreturn.cpp
+  reading/topicnavigator.h reading/topicnavigator.cpp
+  reading/intopicsearch.h reading/intopicsearch.cpp
+  reading/commentactions.h reading/commentactions.cpp
   reading/topicsearchresults.h reading/topicsearchresults.cpp
   reading/topicsearchrail.h reading/topicsearchrail.cpp
   reading/topicsearchmodal.h reading/topicsearchmodal.cpp

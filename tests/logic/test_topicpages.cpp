@@ -2,6 +2,7 @@
 // filters, pages of 100, the load-more trigger, the restore's decisions.
 #include "waitfor.h"
 #include "logic/commentfilters.h"
+#include "logic/displayedcomments.h"
 #include "logic/pause.h"
 #include "logic/scrollrestore.h"
 #include "logic/topicpages.h"
@@ -32,6 +33,7 @@ private slots:
     void leavesHiddenCommentsOutOfEverything();
     void toastsAfterFilterChange();
     void findsDisplayedComments();
+    void rebuildsDisplayedListOnlyWhenItsInputsChange();
     void splitsIntoPagesOfOneHundred_data();
     void splitsIntoPagesOfOneHundred();
     void pageRanges();
@@ -118,15 +120,57 @@ void TestTopicPages::findsDisplayedComments()
     QList<Comment> comments;
     for (int no = 1; no <= 150; ++no)
         comments.append(voted(no, 1, 0));
-    const QSet<int> blocked{2};
-    const QList<int> shown = comment_filters::displayedPositions(comments, blocked, CommentFilterLevel::all);
-    QCOMPARE(comment_filters::displayedIndexOfNo(comments, shown, 1), std::optional<int>(0));
-    QCOMPARE(comment_filters::displayedIndexOfNo(comments, shown, 3), std::optional<int>(1));
-    QCOMPARE(comment_filters::displayedIndexOfNo(comments, shown, 2), std::nullopt); // hidden
-    QCOMPARE(comment_filters::displayedIndexOfNo(comments, shown, 999), std::nullopt);
-    QCOMPARE(comment_filters::firstNoOfPage(comments, shown, 0), std::optional<int>(1));
-    QCOMPARE(comment_filters::firstNoOfPage(comments, shown, 1), std::optional<int>(102)); // one hidden before it
-    QCOMPARE(comment_filters::firstNoOfPage(comments, shown, 2), std::nullopt);
+    DisplayedComments shown;
+    shown.setHiddenNos({2});
+    shown.update(comments, 1);
+    QCOMPARE(shown.indexOfNo(1), std::optional<int>(0));
+    QCOMPARE(shown.indexOfNo(3), std::optional<int>(1));
+    QCOMPARE(shown.indexOfNo(2), std::nullopt); // hidden
+    QCOMPARE(shown.indexOfNo(999), std::nullopt);
+    QCOMPARE(shown.firstNoOfPage(0), std::optional<int>(1));
+    QCOMPARE(shown.firstNoOfPage(1), std::optional<int>(102)); // one hidden before it
+    QCOMPARE(shown.firstNoOfPage(2), std::nullopt);
+    QCOMPARE(shown.pageOfNo(101), std::optional<int>(0));
+    QCOMPARE(shown.pageOfNo(102), std::optional<int>(1));
+    QCOMPARE(shown.noOnPage(1, 48), std::optional<int>(150));
+    QCOMPARE(shown.noOnPage(1, 49), std::nullopt);
+    QCOMPARE(shown.positionsOfPage(1).first(), 101);
+    QCOMPARE(shown.commentsOfPage(1).size(), 49);
+}
+
+// The list is rebuilt from the controller's comments only when they, the
+// filter or the hidden numbers changed: a redraw for anything else keeps it,
+// and a stale revision never shows a comment hidden since.
+void TestTopicPages::rebuildsDisplayedListOnlyWhenItsInputsChange()
+{
+    QList<Comment> comments;
+    for (int no = 1; no <= 20; ++no)
+        comments.append(voted(no, no % 2 ? 6 : 0, 0)); // odd numbers popular
+    DisplayedComments shown;
+    QVERIFY(shown.update(comments, 1));
+    QCOMPARE(shown.count(), 20);
+    QVERIFY(!shown.update(comments, 1));
+
+    shown.setFilter(CommentFilterLevel::popular);
+    QVERIFY(shown.update(comments, 1));
+    QCOMPARE(shown.count(), 10);
+    QCOMPARE(shown.positions().mid(0, 2), (QList<int>{0, 2}));
+
+    shown.hide(3);
+    QVERIFY(shown.update(comments, 1));
+    QCOMPARE(shown.indexOfNo(3), std::nullopt);
+    shown.hide(3); // already hidden: nothing to rebuild
+    QVERIFY(!shown.update(comments, 1));
+
+    comments.append(voted(21, 9, 0));
+    QVERIFY(shown.update(comments, 2));
+    QCOMPARE(shown.comments().last().no, 21);
+    QCOMPARE(shown.count(), 10);
+
+    shown.setFilter(CommentFilterLevel::all);
+    shown.setHiddenNos({});
+    QVERIFY(shown.update(comments, 2));
+    QCOMPARE(shown.count(), 21);
 }
 
 void TestTopicPages::splitsIntoPagesOfOneHundred_data()

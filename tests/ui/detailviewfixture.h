@@ -4,11 +4,19 @@
 #include "logic/topicdetailcontroller.h"
 #include "logic/topicdetailshortcutcontroller.h"
 #include "storage/appdatabase.h"
+#include "ui/kit/alertdialog.h"
 #include "ui/kit/navigationstack.h"
+#include "ui/reading/commentactions.h"
+#include "ui/reading/commentreturn.h"
 #include "ui/reading/commenttile.h"
+#include "ui/reading/intopicsearch.h"
+#include "ui/reading/pagecontrols.h"
 #include "ui/reading/pagestrip.h"
+#include "ui/reading/topicdetailheader.h"
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailscreen.h"
+#include "ui/reading/topicnavigator.h"
+#include "ui/reading/topicpager.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -93,11 +101,11 @@ struct ViewWindow {
 // Loaded, restored, and the page in view laid out at the window's width.
 inline bool settled(TopicDetailView *v)
 {
-    if (v->controller().isLoading() || !v->restoreDone() || v->isRestoring())
+    if (v->controller().isLoading() || !v->commentReturn().done() || v->commentReturn().restoring())
         return false;
-    TopicDetailPage *page = v->currentPageWidget();
-    return v->_displayComments().isEmpty()
-           || (page && page->isLaidOut() && page->width() == v->strip()->width() && page->width() > 300);
+    TopicDetailPage *page = v->pager().currentPageWidget();
+    return v->displayed().comments().isEmpty()
+           || (page && page->isLaidOut() && page->width() == v->pager().strip()->width() && page->width() > 300);
 }
 
 inline QPushButton *sheetButton(const QString &text)
@@ -110,10 +118,9 @@ inline QPushButton *sheetButton(const QString &text)
     return nullptr;
 }
 
-// The first comment whose tile reaches into the viewport of the current page.
-inline int firstVisibleNo(TopicDetailView *v)
+// The first comment whose tile reaches into the viewport of a page.
+inline int firstVisibleNo(const TopicDetailPage *page)
 {
-    TopicDetailPage *page = v->currentPageWidget();
     if (!page)
         return 0;
     const int y = int(page->offset());
@@ -121,6 +128,18 @@ inline int firstVisibleNo(TopicDetailView *v)
         if (t->y() + t->height() > y)
             return t->commentNo();
     return 0;
+}
+
+// The same for the current page of a view.
+inline int firstVisibleNo(TopicDetailView *v) { return firstVisibleNo(v->pager().currentPageWidget()); }
+
+// The jump dialog while it is shown.
+inline AlertDialog *jumpDialog()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *a = qobject_cast<AlertDialog *>(w); a && a->objectName() == QStringLiteral("jumpDialog") && a->isPresented())
+            return a;
+    return nullptr;
 }
 
 } // namespace detail_fixture

@@ -12,3 +12,10 @@ lumie_add_test(test_topicdetailfaults SOURCES test_topicdetailfaults.cpp LIBS lu
 lumie_add_test(test_topicnavigation SOURCES test_topicnavigation.cpp LIBS lumie_ui lumie_demoboard)
 # Pages far from sight release their tiles and come back whole.
 lumie_add_test(test_pagerelease SOURCES test_pagerelease.cpp LIBS lumie_ui lumie_demoboard)
+# The reading view's parts on their own, over a plain page (readingpartsfixture.h).
+lumie_add_test(test_topicpager SOURCES test_topicpager.cpp readingpartsfixture.h LIBS lumie_ui lumie_demoboard)
+lumie_add_test(test_commentreturn SOURCES test_commentreturn.cpp readingpartsfixture.h LIBS lumie_ui lumie_demoboard)
+lumie_add_test(test_topicnavigator SOURCES test_topicnavigator.cpp readingpartsfixture.h LIBS lumie_ui lumie_demoboard)
+lumie_add_test(test_intopicsearch SOURCES test_intopicsearch.cpp readingpartsfixture.h LIBS lumie_ui lumie_demoboard)
+lumie_add_test(test_commentactions SOURCES test_commentactions.cpp readingpartsfixture.h ../common/urlrecorder.h
+               LIBS lumie_ui lumie_demoboard)

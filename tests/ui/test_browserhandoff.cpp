@@ -103,14 +103,14 @@ private slots:
         config.reportFormUrl = form;
         BoardConfig::setShared(config);
         TopicDetailView *v = openView();
-        CommentTile *tile = v->currentPageWidget()->tileForNo(4);
+        CommentTile *tile = v->pager().currentPageWidget()->tileForNo(4);
         QVERIFY(tile);
         QTest::mousePress(tile, Qt::RightButton, {}, QPoint(40, 10));
         QTest::mouseRelease(tile, Qt::RightButton, {}, QPoint(40, 10));
         QPushButton *hide = nullptr;
         QTRY_VERIFY((hide = sheetButton(QStringLiteral("通報して非表示にする"))));
         hide->click();
-        QTRY_VERIFY(!v->currentPageWidget()->tileForNo(4)); // hidden whatever the form
+        QTRY_VERIFY(!v->pager().currentPageWidget()->tileForNo(4)); // hidden whatever the form
         if (opens)
             QTRY_COMPARE(_browser->opened, QList<QUrl>{QUrl(form)});
         else
@@ -134,7 +134,7 @@ private slots:
             config.webOrigin = origin;
         BoardConfig::setShared(config);
         TopicDetailView *v = openView();
-        v->menuButton()->click();
+        v->header()->menuButton()->click();
         QPushButton *browser = nullptr;
         QTRY_VERIFY((browser = sheetButton(QStringLiteral("ブラウザで開く"))));
         browser->click();

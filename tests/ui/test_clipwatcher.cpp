@@ -14,6 +14,7 @@
 #include "ui/kit/apptoast.h"
 #include "ui/reading/topicdetailscreen.h"
 #include "ui/reading/topicdetailview.h"
+#include "ui/reading/topicpager.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/macshell.h"
 #include "ui/shell/sectionbar.h"
@@ -266,7 +267,7 @@ private slots:
         auto *pane = qobject_cast<TopicDetailView *>(shell.topicArea()->paneFor(tid));
         QVERIFY(pane);
         QTRY_VERIFY_WITH_TIMEOUT(!pane->controller().isLoading(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(pane->_currentVisibleCommentNo(), std::optional<int>(7), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->pager().commentInSight(), std::optional<int>(7), 10000);
         QCOMPARE(*api_service::getTopicMetaFromDb(tid), meta);
 
         // A second clip of the open topic jumps within its tab.
@@ -275,7 +276,7 @@ private slots:
         QTRY_VERIFY((card = screen->card(clips::clipKey(tid, 2))));
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 20));
         QCOMPARE(shell.tabsController().count(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(pane->_currentVisibleCommentNo(), std::optional<int>(2), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->pager().commentInSight(), std::optional<int>(2), 10000);
     }
 
 private:

@@ -21,9 +21,13 @@ class TestPageRelease : public QObject {
     // Shows page p of the strip as a swipe would and waits for it to be laid out.
     static bool visit(TopicDetailView *v, int p)
     {
-        v->strip()->jumpTo(p);
+        v->pager().strip()->jumpTo(p);
         return QTest::qWaitFor(
-            [&] { return v->currentPage() == p && v->currentPageWidget() && v->currentPageWidget()->isLaidOut(); }, 5000);
+            [&] {
+                TopicDetailPage *page = v->pager().currentPageWidget();
+                return v->pager().currentPage() == p && page && page->isLaidOut();
+            },
+            5000);
     }
 
 private slots:
@@ -45,22 +49,23 @@ private slots:
         ViewWindow w(kTopic, 1000);
         TopicDetailView *v = w.view;
         QTRY_VERIFY_WITH_TIMEOUT(settled(v), 10000);
-        const QPointer<QWidget> first = v->pageWidget(0);
+        const QPointer<QWidget> first = v->pager().pageWidget(0);
         QVERIFY(visit(v, 2));
-        v->currentPageWidget()->jumpTo(600);
+        v->pager().currentPageWidget()->jumpTo(600);
         for (int p = 3; p < 10; ++p)
             QVERIFY(visit(v, p));
 
         // Only the page in view and its neighbour are left, with their tiles.
         QTRY_VERIFY(first.isNull());
-        QCOMPARE(QSet<int>(v->strip()->pages().keyBegin(), v->strip()->pages().keyEnd()), (QSet<int>{8, 9}));
+        const auto &held = v->pager().strip()->pages();
+        QCOMPARE(QSet<int>(held.keyBegin(), held.keyEnd()), (QSet<int>{8, 9}));
         QTRY_COMPARE(w.window.findChildren<CommentTile *>().size(), 200);
 
         // A change while a page is gone shows when it comes back.
         v->controller().addVoteInMemory(205, true);
         const int plus = v->controller().getCommentByNo(205)->plus;
         QVERIFY(visit(v, 2));
-        TopicDetailPage *again = v->currentPageWidget();
+        TopicDetailPage *again = v->pager().currentPageWidget();
         QCOMPARE(again->numbers().first(), 201);
         QCOMPARE(again->numbers().last(), 300);
         QCOMPARE(again->tileForNo(205)->comment().plus, plus);

@@ -62,7 +62,7 @@ private slots:
         auto *view = qobject_cast<TopicDetailView *>(shell->topicArea()->paneFor(kTopic));
         QVERIFY(view);
         QTRY_VERIFY(settled(view));
-        TopicDetailPage *page = view->currentPageWidget();
+        TopicDetailPage *page = view->pager().currentPageWidget();
         QTRY_VERIFY(page->isLaidOut());
 
         // Scroll and resize, then quit before either save's timer could fire.
@@ -116,7 +116,7 @@ private slots:
         auto *view = qobject_cast<TopicDetailView *>(shell->topicArea()->paneFor(kTopic));
         QVERIFY(view);
         QTRY_VERIFY(settled(view));
-        TopicDetailPage *page = view->currentPageWidget();
+        TopicDetailPage *page = view->pager().currentPageWidget();
         QTRY_VERIFY(page->isLaidOut());
         page->verticalScrollBar()->setValue(page->tileForNo(40)->y() + 4);
         const QString key = ReadingPosition::_kScroll(kTopic);

@@ -148,7 +148,7 @@ TopicDetailView *TestTopicDetailComments::openView()
 
 CommentTile *TestTopicDetailComments::tile(int no)
 {
-    TopicDetailPage *page = _window->view->currentPageWidget();
+    TopicDetailPage *page = _window->view->pager().currentPageWidget();
     return page ? page->tileForNo(no) : nullptr;
 }
 
@@ -246,42 +246,42 @@ void TestTopicDetailComments::goToAnchorHighlightsAndOffersReturn()
 {
     TopicDetailView *v = openView();
     QVERIFY(v);
-    v->_goToPage(1);
-    QTRY_COMPARE(v->currentPage(), 1);
-    TopicDetailPage *page = v->currentPageWidget();
+    v->pager().goToPage(1);
+    QTRY_COMPARE(v->pager().currentPage(), 1);
+    TopicDetailPage *page = v->pager().currentPageWidget();
     QTRY_VERIFY(page && page->isLaidOut() && page->tileForNo(140));
     CommentTile *from = page->tileForNo(140);
     // Halfway into 140: the saved position gets a fraction.
     page->verticalScrollBar()->setValue(from->y() + from->height() / 2);
-    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 140);
+    QTRY_COMPARE(v->pager().commentInSight().value_or(0), 140);
     QTRY_VERIFY(v->controller().savedLocalFraction() > 0.3);
 
     QTest::mousePress(from, Qt::LeftButton, {}, from->layoutGeometry().chips().at(0).rect.center().toPoint());
     QVERIFY(shown<PopoverPage>());
     QPushButton *go = sheetButton(QStringLiteral("このコメントへ移動"));
     QVERIFY(go);
-    v->setHighlightDuration(60 * 1000); // outlasts every wait below on a loaded machine
+    v->commentReturn().setHighlightDuration(60 * 1000); // outlasts every wait below on a loaded machine
     go->click();
     QTRY_VERIFY(!shown<PopoverPage>());
-    QTRY_COMPARE(v->currentPage(), 0);
-    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 3);
+    QTRY_COMPARE(v->pager().currentPage(), 0);
+    QTRY_COMPARE(v->pager().commentInSight().value_or(0), 3);
     // Shown from its top, not at 140's fraction.
-    QTRY_COMPARE(v->currentPageWidget()->offset(), double(tile(3)->y()));
-    QCOMPARE(v->highlightedNo().value_or(0), 3);
+    QTRY_COMPARE(v->pager().currentPageWidget()->offset(), double(tile(3)->y()));
+    QCOMPARE(v->commentReturn().highlightedNo().value_or(0), 3);
     QTRY_VERIFY(tile(3) && tile(3)->isHighlighted());
     NoticeBar *bar = NoticeBar::current(v);
     QVERIFY(bar);
     QCOMPARE(bar->text(), QStringLiteral("移動しました"));
     QCOMPARE(bar->actionButton()->text(), QStringLiteral("元の位置に戻る"));
     // The highlight goes when its time is up.
-    QVERIFY(v->highlightTimer() && v->highlightTimer()->isActive());
-    v->highlightTimer()->start(0);
-    QTRY_VERIFY(!v->highlightedNo());
+    QVERIFY(v->commentReturn().highlightTimer() && v->commentReturn().highlightTimer()->isActive());
+    v->commentReturn().highlightTimer()->start(0);
+    QTRY_VERIFY(!v->commentReturn().highlightedNo());
     QTRY_VERIFY(!tile(3)->isHighlighted());
 
     bar->actionButton()->click();
-    QTRY_COMPARE(v->currentPage(), 1);
-    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 140);
+    QTRY_COMPARE(v->pager().currentPage(), 1);
+    QTRY_COMPARE(v->pager().commentInSight().value_or(0), 140);
 }
 
 void TestTopicDetailComments::longPressClipsAndHides()
@@ -305,7 +305,7 @@ void TestTopicDetailComments::longPressClipsAndHides()
     hide->click();
     QTRY_VERIFY(!tile(4));
     QVERIFY(BlockService::loadBlockedComments(_topic).contains(4));
-    for (const Comment &c : v->_displayComments())
+    for (const Comment &c : v->displayed().comments())
         QVERIFY(c.no != 4);
 }
 
@@ -313,7 +313,7 @@ void TestTopicDetailComments::menuOffersFilterAndReload()
 {
     TopicDetailView *v = openView();
     QVERIFY(v);
-    v->menuButton()->click();
+    v->header()->menuButton()->click();
     QVERIFY(sheetButton(QStringLiteral("ブラウザで開く")));
     QPushButton *filter = sheetButton(QStringLiteral("コメントを絞り込む"));
     QVERIFY(filter);
@@ -323,7 +323,7 @@ void TestTopicDetailComments::menuOffersFilterAndReload()
     sheetButton(QStringLiteral("キャンセル"))->click();
     QTRY_VERIFY(!sheetButton(QStringLiteral("キャンセル")));
 
-    v->menuButton()->click();
+    v->header()->menuButton()->click();
     QPushButton *reload = sheetButton(QStringLiteral("再読み込み"));
     QVERIFY(reload);
     reload->click();

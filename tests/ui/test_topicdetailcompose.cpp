@@ -194,7 +194,7 @@ void TestTopicDetailCompose::actionSheetRepliesWithTheComment()
 {
     TopicDetailView *v = openView();
     QVERIFY(v);
-    CommentTile *tile = v->currentPageWidget()->tileForNo(3);
+    CommentTile *tile = v->pager().currentPageWidget()->tileForNo(3);
     QVERIFY(tile);
     QTest::mouseClick(tile, Qt::RightButton, {}, QPoint(40, 10));
     ActionSheet *sheet = shown<ActionSheet>();
@@ -231,7 +231,7 @@ void TestTopicDetailCompose::postedCommentComesBackClipped()
     const int before = v->controller().lastRemoteNo();
     _browser.confirm = confirmed;
 
-    v->menuButton()->click();
+    v->header()->menuButton()->click();
     QCOMPARE(sheetTexts(shown<ActionSheet>()),
              (QStringList{QStringLiteral("書き込む"), QStringLiteral("コメントへジャンプ"),
                           QStringLiteral("コメントを絞り込む"), QStringLiteral("再読み込み"),
@@ -253,25 +253,25 @@ void TestTopicDetailCompose::postedCommentComesBackClipped()
         QCOMPARE(mine, before + 1);
         QCOMPARE(v->controller().getCommentByNo(mine)->body, older.body);
         QCOMPARE(v->controller().getUserStatus(mine), CommentUserStatus::myComment);
-        QTRY_COMPARE(v->currentPageWidget() ? int(v->_displayComments().size()) : 0, mine);
+        QTRY_COMPARE(v->pager().currentPageWidget() ? int(v->displayed().comments().size()) : 0, mine);
         QCOMPARE(api_service::getClippedComments().size(), 1);
     } else {
         QVERIFY(api_service::getClippedComments().isEmpty());
     }
-    QVERIFY(!v->composeButton()->isVisible()); // the hand-off deleted any draft
+    QVERIFY(!v->header()->composeButton()->isVisible()); // the hand-off deleted any draft
 }
 
 void TestTopicDetailCompose::keptDraftShowsTheComposeButton()
 {
     TopicDetailView *v = openView();
     QVERIFY(v);
-    QVERIFY(!v->composeButton()->isVisible());
+    QVERIFY(!v->header()->composeButton()->isVisible());
     // The topic's tile in a list follows the draft too.
     TopicTile::Inputs tileInputs;
     tileInputs.topic = std::make_shared<Json>(Json{{"id", _topic}, {"title", "猫の話"}, {"comments", 30}});
     TopicTile listTile(tileInputs);
     QTRY_VERIFY(!listTile.state().hasDraft());
-    v->_openPostDialog();
+    v->actions().openComposer();
     CommentComposePage *page = nullptr;
     QTRY_VERIFY((page = shown<CommentComposePage>()));
     typeText(page->field(), QStringLiteral("あとで続きを書く"));
@@ -279,11 +279,11 @@ void TestTopicDetailCompose::keptDraftShowsTheComposeButton()
     QTRY_VERIFY(shown<AlertDialog>());
     sheetButton(QStringLiteral("はい"))->click();
     QTRY_VERIFY(!shown<CommentComposePage>());
-    QTRY_VERIFY(v->composeButton()->isVisible());
+    QTRY_VERIFY(v->header()->composeButton()->isVisible());
     QVERIFY(v->controller().hasDraft());
     QTRY_VERIFY(listTile.state().hasDraft());
 
-    v->composeButton()->click();
+    v->header()->composeButton()->click();
     QTRY_VERIFY((page = shown<CommentComposePage>()));
     QCOMPARE(page->text(), QStringLiteral("あとで続きを書く"));
     QVERIFY(_browser.opened.isEmpty());
@@ -304,7 +304,7 @@ void TestTopicDetailCompose::composerHoldsTheShellsKeys()
     QVERIFY(pane);
     QTRY_VERIFY(settled(pane));
 
-    pane->_openPostDialog();
+    pane->actions().openComposer();
     CommentComposePage *page = nullptr;
     QTRY_VERIFY((page = shown<CommentComposePage>()));
     QTRY_COMPARE(QApplication::focusWidget(), page->field());
@@ -332,7 +332,7 @@ void TestTopicDetailCompose::clipLabelSheetFollowsTheLabels()
     const auto longPress = [v](int no) {
         // The previous sheet takes the press until it is gone.
         QTRY_VERIFY(!sheetButton(QStringLiteral("キャンセル")));
-        QTest::mouseClick(v->currentPageWidget()->tileForNo(no), Qt::RightButton, {}, QPoint(40, 10));
+        QTest::mouseClick(v->pager().currentPageWidget()->tileForNo(no), Qt::RightButton, {}, QPoint(40, 10));
     };
     // Only 未分類 and 📝マイコメント: clipped at once under 0.
     longPress(2);
@@ -386,9 +386,9 @@ void TestTopicDetailCompose::hideOpensOnlyAWebReportForm()
     BoardConfig::setShared(config);
     TopicDetailView *v = openView();
     QVERIFY(v);
-    QTest::mouseClick(v->currentPageWidget()->tileForNo(6), Qt::RightButton, {}, QPoint(40, 10));
+    QTest::mouseClick(v->pager().currentPageWidget()->tileForNo(6), Qt::RightButton, {}, QPoint(40, 10));
     sheetButton(QStringLiteral("通報して非表示にする"))->click();
-    QTRY_VERIFY(!v->currentPageWidget()->tileForNo(6));
+    QTRY_VERIFY(!v->pager().currentPageWidget()->tileForNo(6));
     BoardConfig::setShared(saved);
     QCOMPARE(_web.opened, opens ? QList<QUrl>{QUrl(config.reportFormUrl)} : QList<QUrl>{});
 }
@@ -406,24 +406,24 @@ void TestTopicDetailCompose::jumpFromNowhereHasNoWayBack()
     TopicDetailView *v = _window->view;
     QTRY_VERIFY(settled(v));
 
-    v->_goToPage(1);
-    QTRY_COMPARE(v->currentPage(), 1);
-    QTRY_VERIFY(v->_currentVisibleCommentNo());
-    v->_goToAnchor(3); // from page 1: the way back leads there
-    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 3);
-    QTRY_VERIFY(!v->isRestoring());
-    v->_onFilterChanged(CommentFilterLevel::positive);
-    QTRY_VERIFY(v->_displayComments().isEmpty());
-    QVERIFY(!v->_currentVisibleCommentNo());
-    v->_goToAnchor(5); // from nowhere: no way back, not the earlier one
+    v->pager().goToPage(1);
+    QTRY_COMPARE(v->pager().currentPage(), 1);
+    QTRY_VERIFY(v->pager().commentInSight());
+    v->commentReturn().goToAnchor(3); // from page 1: the way back leads there
+    QTRY_COMPARE(v->pager().commentInSight().value_or(0), 3);
+    QTRY_VERIFY(!v->commentReturn().restoring());
+    v->setFilter(CommentFilterLevel::positive);
+    QTRY_VERIFY(v->displayed().comments().isEmpty());
+    QVERIFY(!v->pager().commentInSight());
+    v->commentReturn().goToAnchor(5); // from nowhere: no way back, not the earlier one
     QTRY_COMPARE(v->filterLevel(), CommentFilterLevel::all);
     // The filter comes back first and shows page 1's top; the jump lands a moment later.
-    QTRY_VERIFY(settled(v) && v->_currentVisibleCommentNo().value_or(0) == 5);
+    QTRY_VERIFY(settled(v) && v->pager().commentInSight().value_or(0) == 5);
     const int shownNo = 5;
     NoticeBar::current(v)->actionButton()->click();
     QTest::qWait(300); // what a jump back would take
-    QCOMPARE(v->currentPage(), 0);
-    QCOMPARE(v->_currentVisibleCommentNo().value_or(0), shownNo);
+    QCOMPARE(v->pager().currentPage(), 0);
+    QCOMPARE(v->pager().commentInSight().value_or(0), shownNo);
 }
 
 QTEST_MAIN(TestTopicDetailCompose)

@@ -95,16 +95,16 @@ private slots:
         TopicDetailView *v = _window->view;
         QTRY_VERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!v->controller().isLoading(), 10000);
-        QVERIFY(v->_displayComments().isEmpty());
+        QVERIFY(v->displayed().comments().isEmpty());
         QTRY_VERIFY(v->emptyLabel()->isVisible());
         QCOMPARE(v->emptyLabel()->text(), QStringLiteral("コメントがありません"));
         QVERIFY(AppDatabase::shared().getCommentsForTopic(_topic).isEmpty()); // nothing half-stored
 
         // The board is back: the header's reload brings the comments.
         _board.clearFaults();
-        QVERIFY(v->reloadButton()->isEnabled());
-        v->reloadButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!v->_displayComments().isEmpty(), 10000);
+        QVERIFY(v->header()->reloadButton()->isEnabled());
+        v->header()->reloadButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!v->displayed().comments().isEmpty(), 10000);
     }
 
     void failedLoadMoreKeepsCommentsAndCanBeTriedAgain_data() { addFaultRows(); }
@@ -115,14 +115,14 @@ private slots:
         _window = std::make_unique<ViewWindow>(_topic, 30);
         TopicDetailView *v = _window->view;
         QTRY_VERIFY(settled(v));
-        QPushButton *more = v->currentPageWidget()->loadMoreButton();
-        QVERIFY(more->isVisibleTo(v->currentPageWidget()));
+        QPushButton *more = v->pager().currentPageWidget()->loadMoreButton();
+        QVERIFY(more->isVisibleTo(v->pager().currentPageWidget()));
         applyFault(_board, QStringLiteral("/api/topic/"), fault);
         more->click();
         QTRY_VERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!v->isLoadingMore(), 10000);
-        QCOMPARE(v->_displayComments().size(), 30);
-        more = v->currentPageWidget()->loadMoreButton();
+        QTRY_VERIFY_WITH_TIMEOUT(!v->pager().isLoadingMore(), 10000);
+        QCOMPARE(v->displayed().comments().size(), 30);
+        more = v->pager().currentPageWidget()->loadMoreButton();
         QVERIFY(more->isEnabled());
         QCOMPARE(more->text(), QStringLiteral("さらに読み込む"));
     }
@@ -136,15 +136,15 @@ private slots:
         TopicDetailView *v = _window->view;
         QTRY_VERIFY(settled(v));
         applyFault(_board, QStringLiteral("/api/topic/"), fault);
-        v->menuButton()->click();
+        v->header()->menuButton()->click();
         QPushButton *reload = nullptr;
         QTRY_VERIFY((reload = sheetButton(QStringLiteral("再読み込み"))));
         reload->click();
         QTRY_VERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!v->controller().isLoading(), 10000);
-        QCOMPARE(v->_displayComments().size(), 30);
+        QCOMPARE(v->displayed().comments().size(), 30);
         QCOMPARE(AppDatabase::shared().getCommentsForTopic(_topic).size(), 30);
-        QTRY_VERIFY(v->currentPageWidget() && v->currentPageWidget()->tileForNo(1));
+        QTRY_VERIFY(v->pager().currentPageWidget() && v->pager().currentPageWidget()->tileForNo(1));
     }
 
     void refusedOrBrokenVoteChangesNothing_data()
@@ -162,7 +162,7 @@ private slots:
         _window = std::make_unique<ViewWindow>(_topic, 30);
         TopicDetailView *v = _window->view;
         QTRY_VERIFY(settled(v));
-        CommentTile *three = v->currentPageWidget()->tileForNo(3);
+        CommentTile *three = v->pager().currentPageWidget()->tileForNo(3);
         QVERIFY(three && three->votesEnabled());
         const QString plusBefore = three->layoutGeometry().plusText();
         const QString minusBefore = three->layoutGeometry().minusText();
@@ -197,15 +197,15 @@ private slots:
         _window = std::make_unique<ViewWindow>(_topic, 30);
         TopicDetailView *v = _window->view;
         QTRY_VERIFY(settled(v));
-        QCOMPARE(v->_displayComments().size(), 30);
+        QCOMPARE(v->displayed().comments().size(), 30);
 
         // Hiding still takes the comment out of this view; the stored text is left for a later look.
-        QTest::mouseClick(v->currentPageWidget()->tileForNo(3), Qt::RightButton, {}, QPoint(40, 10));
+        QTest::mouseClick(v->pager().currentPageWidget()->tileForNo(3), Qt::RightButton, {}, QPoint(40, 10));
         QPushButton *hide = nullptr;
         QTRY_VERIFY((hide = sheetButton(QStringLiteral("通報して非表示にする"))));
         hide->click();
-        QTRY_VERIFY(!v->currentPageWidget()->tileForNo(3));
-        QCOMPARE(v->_displayComments().size(), 29);
+        QTRY_VERIFY(!v->pager().currentPageWidget()->tileForNo(3));
+        QCOMPARE(v->displayed().comments().size(), 29);
         QCOMPARE(Preferences::shared().getText(key), std::optional<QString>(stored));
     }
 

@@ -112,9 +112,9 @@ void TestTopicDetailView::opensStoredTopicWithoutRequest()
     ViewWindow w(kTopic, 30, TopicDetailLayout::fullPage);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    QCOMPARE(v->_displayComments().size(), 30);
+    QCOMPARE(v->displayed().comments().size(), 30);
     QVERIFY(!v->showsLoadingSpinner());
-    TopicDetailPage *page = v->currentPageWidget();
+    TopicDetailPage *page = v->pager().currentPageWidget();
     QVERIFY(page);
     QTRY_VERIFY(page->isLaidOut());
     QCOMPARE(page->tiles().size(), 30);
@@ -124,7 +124,7 @@ void TestTopicDetailView::opensStoredTopicWithoutRequest()
     QVERIFY(page->tileForNo(15)->height() > page->tileForNo(4)->height() + 60);
     QVERIFY(page->loadMoreButton()->isVisibleTo(page));
     QVERIFY(!page->nextButton()->isVisibleTo(page));
-    QCOMPARE(v->subtitleLabel()->text(), QStringLiteral("2025/01/10 21:00 • コメント: 30"));
+    QCOMPARE(v->header()->subtitleLabel()->text(), QStringLiteral("2025/01/10 21:00 • コメント: 30"));
     QTest::qWait(50);
     QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), 0);
 }
@@ -151,40 +151,40 @@ void TestTopicDetailView::pagesOfDisplayedComments()
     ViewWindow w(kTopic, stored);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    QCOMPARE(v->_displayComments().size(), stored - blocked);
-    QCOMPARE(v->_pageCountLive(), pages);
-    TopicDetailPage *first = v->currentPageWidget();
+    QCOMPARE(v->displayed().comments().size(), stored - blocked);
+    QCOMPARE(v->pager().pageCount(), pages);
+    TopicDetailPage *first = v->pager().currentPageWidget();
     QVERIFY(first);
     QCOMPARE(first->tileForNo(50) != nullptr, blocked == 0);
-    QCOMPARE(v->pageIndicator()->isVisibleTo(v), pages > 1);
+    QCOMPARE(v->pageControls()->indicator()->isVisibleTo(v), pages > 1);
     QCOMPARE(first->nextButton()->isVisibleTo(first), pages > 1);
     QCOMPARE(first->loadMoreButton()->isVisibleTo(first), pages == 1);
-    QVERIFY(!v->prevButton()->isVisibleTo(v));
-    QCOMPARE(v->nextButton()->isVisibleTo(v), pages > 1);
+    QVERIFY(!v->pageControls()->prevButton()->isVisibleTo(v));
+    QCOMPARE(v->pageControls()->nextButton()->isVisibleTo(v), pages > 1);
     if (pages == 1)
         return;
-    QCOMPARE(v->pageIndicator()->text(), QStringLiteral("1 / %1").arg(pages));
-    QTest::mouseClick(v->nextButton(), Qt::LeftButton);
-    QTRY_COMPARE(v->currentPage(), 1);
-    QTRY_VERIFY(!v->strip()->isAnimating());
-    QCOMPARE(v->pageIndicator()->text(), QStringLiteral("2 / %1").arg(pages));
-    QVERIFY(v->prevButton()->isVisibleTo(v));
-    TopicDetailPage *second = v->currentPageWidget();
+    QCOMPARE(v->pageControls()->indicator()->text(), QStringLiteral("1 / %1").arg(pages));
+    QTest::mouseClick(v->pageControls()->nextButton(), Qt::LeftButton);
+    QTRY_COMPARE(v->pager().currentPage(), 1);
+    QTRY_VERIFY(!v->pager().strip()->isAnimating());
+    QCOMPARE(v->pageControls()->indicator()->text(), QStringLiteral("2 / %1").arg(pages));
+    QVERIFY(v->pageControls()->prevButton()->isVisibleTo(v));
+    TopicDetailPage *second = v->pager().currentPageWidget();
     QCOMPARE(second->tiles().first()->commentNo(), 101);
     // "次の100件へ" on a page that has one.
     if (pages > 2) {
         QTest::mouseClick(second->nextButton(), Qt::LeftButton);
-        QTRY_COMPARE(v->currentPage(), 2);
-        QCOMPARE(v->currentPageWidget()->tiles().size(), stored - 200);
+        QTRY_COMPARE(v->pager().currentPage(), 2);
+        QCOMPARE(v->pager().currentPageWidget()->tiles().size(), stored - 200);
     }
     // A horizontal trackpad swipe to the right goes back one page.
-    QTRY_VERIFY(!v->strip()->isAnimating());
-    const int before = v->currentPage();
-    QWidget *viewport = v->currentPageWidget()->viewport();
+    QTRY_VERIFY(!v->pager().strip()->isAnimating());
+    const int before = v->pager().currentPage();
+    QWidget *viewport = v->pager().currentPageWidget()->viewport();
     QWheelEvent swipe(QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), QPoint(200, 0), QPoint(0, 0),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &swipe);
-    QTRY_COMPARE(v->currentPage(), before - 1);
+    QTRY_COMPARE(v->pager().currentPage(), before - 1);
 }
 
 void TestTopicDetailView::filtersShowToastAndCount()
@@ -195,33 +195,33 @@ void TestTopicDetailView::filtersShowToastAndCount()
     QTRY_VERIFY(settled(v));
 
     // From the sheet: 普通🍙 keeps plus > minus and plus not 0.
-    QTest::mouseClick(v->filterButton(), Qt::LeftButton);
+    QTest::mouseClick(v->header()->filterButton(), Qt::LeftButton);
     QPushButton *choice = nullptr;
     QTRY_VERIFY((choice = sheetButton(QStringLiteral("普通🍙"))) != nullptr);
     QTest::mouseClick(choice, Qt::LeftButton);
     QTRY_COMPARE(v->filterLevel(), CommentFilterLevel::positive);
     const int expected = 210;
-    QCOMPARE(v->_displayComments().size(), expected);
+    QCOMPARE(v->displayed().comments().size(), expected);
     QTRY_VERIFY(_toasts.contains(QStringLiteral("%1件に絞り込みました").arg(expected)));
-    QCOMPARE(v->subtitleLabel()->text(), QStringLiteral("絞り込み中: %1件を表示").arg(expected));
-    QCOMPARE(v->currentPage(), 0);
-    QVERIFY(!v->continueButton()->isVisibleTo(v));
-    QVERIFY(!v->currentPageWidget()->loadMoreButton()->isVisibleTo(v->currentPageWidget()));
+    QCOMPARE(v->header()->subtitleLabel()->text(), QStringLiteral("絞り込み中: %1件を表示").arg(expected));
+    QCOMPARE(v->pager().currentPage(), 0);
+    QVERIFY(!v->pageControls()->continueButton()->isVisibleTo(v));
+    QVERIFY(!v->pager().currentPageWidget()->loadMoreButton()->isVisibleTo(v->pager().currentPageWidget()));
 
     // Legend: plus ≥ 10 and plus > 3 × minus.
     const int legend = 60;
-    v->_onFilterChanged(CommentFilterLevel::legend);
-    QCOMPARE(v->_displayComments().size(), legend);
+    v->setFilter(CommentFilterLevel::legend);
+    QCOMPARE(v->displayed().comments().size(), legend);
     QTRY_VERIFY(_toasts.contains(QStringLiteral("%1件に絞り込みました").arg(legend)));
 
     // Back to all through the sheet's first choice.
-    QTest::mouseClick(v->filterButton(), Qt::LeftButton);
+    QTest::mouseClick(v->header()->filterButton(), Qt::LeftButton);
     QTRY_VERIFY((choice = sheetButton(QStringLiteral("なし"))) != nullptr);
     QTest::mouseClick(choice, Qt::LeftButton);
     QTRY_COMPARE(v->filterLevel(), CommentFilterLevel::all);
     QTRY_VERIFY(_toasts.contains(QStringLiteral("全件表示に戻しました")));
-    QCOMPARE(v->_displayComments().size(), 260);
-    QCOMPARE(v->subtitleLabel()->text(), QStringLiteral("2025/01/10 21:00 • コメント: 260"));
+    QCOMPARE(v->displayed().comments().size(), 260);
+    QCOMPARE(v->header()->subtitleLabel()->text(), QStringLiteral("2025/01/10 21:00 • コメント: 260"));
 }
 
 void TestTopicDetailView::emptyFilterOffersClearing()
@@ -230,15 +230,15 @@ void TestTopicDetailView::emptyFilterOffersClearing()
     ViewWindow w(kTopic, 3);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    v->_onFilterChanged(CommentFilterLevel::legend);
+    v->setFilter(CommentFilterLevel::legend);
     QTRY_VERIFY(_toasts.contains(QStringLiteral("0件に絞り込みました")));
     QCOMPARE(v->emptyLabel()->text(), QStringLiteral("条件に合うコメントがありません"));
     QVERIFY(v->emptyLabel()->isVisible());
-    QVERIFY(!v->pageIndicator()->isVisible());
+    QVERIFY(!v->pageControls()->indicator()->isVisible());
     QVERIFY(v->clearFilterButton()->isVisible());
     QTest::mouseClick(v->clearFilterButton(), Qt::LeftButton);
     QCOMPARE(v->filterLevel(), CommentFilterLevel::all);
-    QCOMPARE(v->_displayComments().size(), 3);
+    QCOMPARE(v->displayed().comments().size(), 3);
     QTRY_VERIFY(_toasts.contains(QStringLiteral("全件表示に戻しました")));
 }
 
@@ -248,12 +248,12 @@ void TestTopicDetailView::keepsFirstCommentInSightAcrossFilter()
     ViewWindow w(kTopic, 400);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    v->_goToPage(2);
-    QTRY_COMPARE(v->currentPage(), 2);
-    QTRY_VERIFY(!v->strip()->isAnimating());
+    v->pager().goToPage(2);
+    QTRY_COMPARE(v->pager().currentPage(), 2);
+    QTRY_VERIFY(!v->pager().strip()->isAnimating());
     // No. 201 (plus 6, minus 1) passes 普通; it stays in sight on the filtered pages.
-    v->_onFilterChanged(CommentFilterLevel::positive);
-    QTRY_VERIFY(!v->isRestoring() && v->currentPage() > 0);
+    v->setFilter(CommentFilterLevel::positive);
+    QTRY_VERIFY(!v->commentReturn().restoring() && v->pager().currentPage() > 0);
     QTRY_COMPARE(firstVisibleNo(v), 201);
 }
 
@@ -280,18 +280,18 @@ void TestTopicDetailView::loadMoreFetchesNewerComments()
     ViewWindow w(id, total, std::move(options));
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    QCOMPARE(v->_displayComments().size(), total);
+    QCOMPARE(v->displayed().comments().size(), total);
     _board.clearRequests();
     _board.growTopic(id, 7);
 
-    TopicDetailPage *page = v->currentPageWidget();
+    TopicDetailPage *page = v->pager().currentPageWidget();
     QPushButton *more = page->loadMoreButton();
     QVERIFY(more->isVisibleTo(page));
     QCOMPARE(more->text(), QStringLiteral("さらに読み込む"));
     QTest::mouseClick(more, Qt::LeftButton);
-    QTRY_COMPARE(v->_displayComments().size(), total + 7);
-    QTRY_VERIFY(!v->isLoadingMore());
-    QCOMPARE(v->currentPageWidget()->tiles().last()->commentNo(), total + 7);
+    QTRY_COMPARE(v->displayed().comments().size(), total + 7);
+    QTRY_VERIFY(!v->pager().isLoadingMore());
+    QCOMPARE(v->pager().currentPageWidget()->tiles().last()->commentNo(), total + 7);
     QCOMPARE(more->text(), QStringLiteral("さらに読み込む"));
     QVERIFY(more->isEnabled());
     QVERIFY(!_board.requests(QStringLiteral("/api/")).isEmpty());
@@ -300,7 +300,7 @@ void TestTopicDetailView::loadMoreFetchesNewerComments()
     _board.growTopic(id, 2);
     *shift += 1100; // the controller lets one delta per second through
     QVERIFY(w.shortcuts.refresh());
-    QTRY_COMPARE(v->_displayComments().size(), total + 9);
+    QTRY_COMPARE(v->displayed().comments().size(), total + 9);
 }
 
 void TestTopicDetailView::restoresSavedPositionOnBigTopic()
@@ -310,16 +310,16 @@ void TestTopicDetailView::restoresSavedPositionOnBigTopic()
     Preferences::shared().setReal(QStringLiteral("scroll_frac_%1").arg(kTopic), 0.4);
     ViewWindow w(kTopic, 10000);
     TopicDetailView *v = w.view;
-    QCOMPARE(v->continueButton()->text(), QStringLiteral("続き: No.7345"));
+    QCOMPARE(v->pageControls()->continueButton()->text(), QStringLiteral("続き: No.7345"));
     QTRY_VERIFY_WITH_TIMEOUT(settled(v), 20000);
-    QCOMPARE(v->currentPage(), 73);
-    QCOMPARE(v->pageIndicator()->text(), QStringLiteral("74 / 100"));
-    TopicDetailPage *page = v->currentPageWidget();
+    QCOMPARE(v->pager().currentPage(), 73);
+    QCOMPARE(v->pageControls()->indicator()->text(), QStringLiteral("74 / 100"));
+    TopicDetailPage *page = v->pager().currentPageWidget();
     CommentTile *tile = page->tileForNo(7345);
     QVERIFY(tile);
     QCOMPARE(firstVisibleNo(v), 7345);
     QVERIFY(qAbs(page->offset() - (tile->y() + 0.4 * tile->height())) <= 1.0);
-    QVERIFY(!v->continueButton()->isVisibleTo(v));
+    QVERIFY(!v->pageControls()->continueButton()->isVisibleTo(v));
     // Reached, the position stays where it was; the fraction is written back.
     QTRY_VERIFY(Preferences::shared().getReal(QStringLiteral("scroll_frac_%1").arg(kTopic)).value_or(0) > 0.39);
     QCOMPARE(Preferences::shared().getInt(QStringLiteral("scroll_%1").arg(kTopic)).value_or(0), 7345);
@@ -334,7 +334,7 @@ void TestTopicDetailView::savesPositionAfterScrolling()
         ViewWindow w(kTopic, 150);
         TopicDetailView *v = w.view;
         QTRY_VERIFY(settled(v));
-        TopicDetailPage *page = v->currentPageWidget();
+        TopicDetailPage *page = v->pager().currentPageWidget();
         QTRY_VERIFY(page->isLaidOut());
         CommentTile *tile = page->tileForNo(40);
         page->verticalScrollBar()->setValue(tile->y() + tile->height() / 2);
@@ -347,7 +347,7 @@ void TestTopicDetailView::savesPositionAfterScrolling()
 
         // So does a narrower window.
         v->window()->resize(v->window()->width() - 120, v->window()->height());
-        QTRY_VERIFY(page->width() == v->strip()->width());
+        QTRY_VERIFY(page->width() == v->pager().strip()->width());
         QTRY_COMPARE(firstVisibleNo(v), 40);
 
         // Back up: the stored position never goes back.
@@ -375,7 +375,7 @@ void TestTopicDetailView::followsSettingsLive()
     ViewWindow w(kTopic, 20);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    TopicDetailPage *page = v->currentPageWidget();
+    TopicDetailPage *page = v->pager().currentPageWidget();
     QTRY_VERIFY(page->isLaidOut());
     const int before = page->tileForNo(3)->height();
     SettingsService::instance().setFontSize(22);
@@ -400,7 +400,7 @@ void TestTopicDetailView::unreachableSavedCommentStopsRetrying()
         _board.setFault(QStringLiteral("/api/"), DemoFault{500, 0, DemoFault::Body::normal, {}, {}, -1, 0, {}});
     ViewWindow w(kTopic, 30);
     TopicDetailView *v = w.view;
-    QTRY_VERIFY_WITH_TIMEOUT(v->failedRestores() >= 3 && !v->isRestoring(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(v->commentReturn().failedRuns() >= 3 && !v->commentReturn().restoring(), 10000);
     // Given up: no redraw loop, no request beyond the delta throttle's pace.
     QSignalSpy redraws(v, &TopicDetailView::redrawn);
     const qsizetype requests = _board.requests(QStringLiteral("/api/")).size();
@@ -409,9 +409,9 @@ void TestTopicDetailView::unreachableSavedCommentStopsRetrying()
     QCOMPARE(redraws.count(), 0);
     QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), requests);
     // The reader can still ask for the saved position.
-    QVERIFY(!v->restoreDone());
-    QVERIFY(v->continueButton()->isVisibleTo(v));
-    QCOMPARE(v->currentPage(), 0);
+    QVERIFY(!v->commentReturn().done());
+    QVERIFY(v->pageControls()->continueButton()->isVisibleTo(v));
+    QCOMPARE(v->pager().currentPage(), 0);
 }
 
 namespace {
@@ -430,7 +430,7 @@ void TestTopicDetailView::dragFromCommentSwipesWithoutLongPress()
     ViewWindow w(kTopic, 250);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    CommentTile *tile = v->currentPageWidget()->tileForNo(2);
+    CommentTile *tile = v->pager().currentPageWidget()->tileForNo(2);
     QVERIFY(tile);
     tile->setLongPressInterval(40);
     const QPoint start = tile->mapToGlobal(QPoint(tile->width() * 3 / 4, tile->height() / 2));
@@ -439,12 +439,12 @@ void TestTopicDetailView::dragFromCommentSwipesWithoutLongPress()
         sendMouse(tile, QEvent::MouseMove, start - QPoint(dx, 0), Qt::LeftButton);
     QTest::qWait(120); // three long-press intervals with the button still down
     sendMouse(tile, QEvent::MouseButtonRelease, start - QPoint(300, 0), Qt::NoButton);
-    QTRY_COMPARE(v->currentPage(), 1);
+    QTRY_COMPARE(v->pager().currentPage(), 1);
     QVERIFY(!sheetButton(QStringLiteral("クリップに登録する")));
 
     // A press held still is still a long press.
-    QTRY_VERIFY(!v->strip()->isAnimating());
-    CommentTile *other = v->currentPageWidget()->tileForNo(102);
+    QTRY_VERIFY(!v->pager().strip()->isAnimating());
+    CommentTile *other = v->pager().currentPageWidget()->tileForNo(102);
     QVERIFY(other);
     other->setLongPressInterval(40);
     QTest::mousePress(other, Qt::LeftButton, {}, QPoint(other->width() / 2, other->height() / 2));
@@ -460,13 +460,14 @@ void TestTopicDetailView::hiddenCommentsCountBeforeRestoreChoosesPage()
     Preferences::shared().setInt(QStringLiteral("scroll_%1").arg(kTopic), 101);
     ViewWindow w(kTopic, 250);
     TopicDetailView *v = w.view;
-    QSignalSpy pages(v->strip(), &PageStrip::pageInViewChanged);
+    QSignalSpy pages(v->pager().strip(), &PageStrip::pageInViewChanged);
     QTRY_VERIFY(settled(v));
-    QCOMPARE(v->currentPage(), 0);
-    QVERIFY(v->currentPageWidget()->tileForNo(101));
-    QCOMPARE(v->currentPageWidget()->offset(), v->currentPageWidget()->maxExtent()); // the last comment of page 1
+    QCOMPARE(v->pager().currentPage(), 0);
+    TopicDetailPage *page = v->pager().currentPageWidget();
+    QVERIFY(page->tileForNo(101));
+    QCOMPARE(page->offset(), page->maxExtent()); // the last comment of page 1
     QCOMPARE(pages.count(), 0);
-    QCOMPARE(v->failedRestores(), 0);
+    QCOMPARE(v->commentReturn().failedRuns(), 0);
 }
 
 void TestTopicDetailView::restoreLandsOnTheSavedComment_data()
@@ -505,8 +506,8 @@ void TestTopicDetailView::restoreLandsOnTheSavedComment()
     ViewWindow w(kTopic, 250);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    QCOMPARE(v->currentPage(), page);
-    TopicDetailPage *p = v->currentPageWidget();
+    QCOMPARE(v->pager().currentPage(), page);
+    TopicDetailPage *p = v->pager().currentPageWidget();
     const CommentTile *t = p->tileForNo(saved);
     QVERIFY(t);
     // At the top, or near a page's end as far down as the page goes, with the comment in sight.
@@ -514,8 +515,8 @@ void TestTopicDetailView::restoreLandsOnTheSavedComment()
     const bool inSightAtEnd = p->offset() == p->maxExtent() && t->y() + t->height() > p->offset()
         && t->y() < p->offset() + p->viewport()->height();
     QVERIFY2(atTop || inSightAtEnd, qPrintable(QStringLiteral("first visible No.%1").arg(firstVisibleNo(v))));
-    QCOMPARE(v->failedRestores(), 0);
-    QCOMPARE(v->_displayComments().size(), 250 - hidden.size() + local);
+    QCOMPARE(v->commentReturn().failedRuns(), 0);
+    QCOMPARE(v->displayed().comments().size(), 250 - hidden.size() + local);
     QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), 0);
 }
 
@@ -534,7 +535,7 @@ void TestTopicDetailView::restoreFetchesATargetNotYetStored()
     TopicDetailView *v = w.view;
     QTRY_VERIFY_WITH_TIMEOUT(settled(v), 15000);
     QVERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty()); // fetched first
-    QCOMPARE(v->currentPage(), 1);
+    QCOMPARE(v->pager().currentPage(), 1);
     QTRY_COMPARE(firstVisibleNo(v), 150);
 }
 
@@ -554,9 +555,9 @@ void TestTopicDetailView::openingAtACommentLeavesTheSavedPositionAlone()
     window.resize(480, 720);
     window.show();
     QTRY_VERIFY(settled(v));
-    QCOMPARE(v->currentPage(), 1);
-    QTRY_COMPARE(v->_currentVisibleCommentNo().value_or(0), 180);
-    TopicDetailPage *page = v->currentPageWidget();
+    QCOMPARE(v->pager().currentPage(), 1);
+    QTRY_COMPARE(v->pager().commentInSight().value_or(0), 180);
+    TopicDetailPage *page = v->pager().currentPageWidget();
     page->verticalScrollBar()->setValue(page->tileForNo(190)->y());
     QTRY_COMPARE(firstVisibleNo(v), 190);
     pendingWrites().flushAll();
@@ -583,7 +584,7 @@ void TestTopicDetailView::commentTextReadsOnOwnBackgroundInDarkAppearance()
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
     QCOMPARE(v->palette().color(QPalette::Window), QColor(Qt::white));
-    CommentTile *tile = v->currentPageWidget()->tileForNo(3);
+    CommentTile *tile = v->pager().currentPageWidget()->tileForNo(3);
     QVERIFY(tile);
     const QImage shot = v->grab(QRect(tile->mapTo(v, QPoint(0, 0)), tile->size())).toImage();
     int dark_pixels = 0;
@@ -592,7 +593,7 @@ void TestTopicDetailView::commentTextReadsOnOwnBackgroundInDarkAppearance()
             dark_pixels += QColor(shot.pixel(x, y)).lightness() < 90 ? 1 : 0;
     // Black body text on the white background: hundreds of dark pixels.
     QVERIFY2(dark_pixels > 300, qPrintable(QString::number(dark_pixels)));
-    QCOMPARE(v->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(v->header()->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 
 void TestTopicDetailView::escapeClosesImageViewer()
@@ -602,7 +603,7 @@ void TestTopicDetailView::escapeClosesImageViewer()
     TopicDetailView *v = w.view;
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     QTRY_VERIFY(settled(v));
-    CommentTile *tile = v->currentPageWidget()->tileForNo(5); // carries an image
+    CommentTile *tile = v->pager().currentPageWidget()->tileForNo(5); // carries an image
     QVERIFY(tile && tile->onImageTap);
     tile->onImageTap(QStringLiteral("https://img.example.com/5.jpg"));
     ImageViewerPage *viewer = nullptr;
@@ -620,7 +621,7 @@ void TestTopicDetailView::pageListShowsThinScrollBarWhileScrolling()
     ViewWindow w(kTopic, 60);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    TopicDetailPage *page = v->currentPageWidget();
+    TopicDetailPage *page = v->pager().currentPageWidget();
     TransientScrollBar *bar = page->scrollIndicator();
     QVERIFY(bar);
     QVERIFY(!page->verticalScrollBar()->isVisible());

@@ -35,7 +35,7 @@ namespace {
 // Whether comment `no`'s tile reaches into the viewport of the current page.
 bool inSight(TopicDetailView *v, int no)
 {
-    TopicDetailPage *page = v->currentPageWidget();
+    TopicDetailPage *page = v->pager().currentPageWidget();
     CommentTile *tile = page ? page->tileForNo(no) : nullptr;
     if (!tile || !page->isLaidOut())
         return false;
@@ -45,16 +45,8 @@ bool inSight(TopicDetailView *v, int no)
 
 bool quiet(TopicDetailView *v)
 {
-    return !v->isRestoring() && !v->strip()->isAnimating() && v->currentPageWidget()
-           && !v->currentPageWidget()->isScrollAnimating();
-}
-
-AlertDialog *jumpDialog()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *a = qobject_cast<AlertDialog *>(w); a && a->objectName() == QStringLiteral("jumpDialog") && a->isPresented())
-            return a;
-    return nullptr;
+    return !v->commentReturn().restoring() && !v->pager().strip()->isAnimating() && v->pager().currentPageWidget()
+           && !v->pager().currentPageWidget()->isScrollAnimating();
 }
 
 template <class T> T *shownPage()
@@ -148,7 +140,7 @@ void TestTopicNavigation::jumpDialogGoesToTypedNumber()
     ViewWindow w(kTopic, 250);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    v->_showJumpDialog();
+    v->navigator().showJumpDialog();
     AlertDialog *alert = nullptr;
     QTRY_VERIFY((alert = jumpDialog()) != nullptr);
     auto *field = qobject_cast<QLineEdit *>(alert->textField());
@@ -160,12 +152,12 @@ void TestTopicNavigation::jumpDialogGoesToTypedNumber()
     QTest::mouseClick(sheetButton(QStringLiteral("ジャンプ")), Qt::LeftButton);
     QTRY_VERIFY(!jumpDialog());
     if (lands == 0) {
-        QVERIFY(!v->isRestoring());
-        QCOMPARE(v->currentPage(), 0);
+        QVERIFY(!v->commentReturn().restoring());
+        QCOMPARE(v->pager().currentPage(), 0);
         QCOMPARE(firstVisibleNo(v), 1);
         return;
     }
-    QTRY_VERIFY(quiet(v) && v->currentPage() == (lands - 1) / 100);
+    QTRY_VERIFY(quiet(v) && v->pager().currentPage() == (lands - 1) / 100);
     QTRY_COMPARE(firstVisibleNo(v), lands);
 }
 
@@ -184,13 +176,13 @@ void TestTopicNavigation::jumpFetchesNumberNotLoadedYet()
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
     QVERIFY(!v->controller().holdsNo(120));
-    v->_showJumpDialog();
+    v->navigator().showJumpDialog();
     AlertDialog *alert = nullptr;
     QTRY_VERIFY((alert = jumpDialog()) != nullptr);
     typeText(alert->textField(), QStringLiteral("120"));
     QTest::keyClick(alert->textField(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(v->controller().holdsNo(120), 10000);
-    QTRY_VERIFY(quiet(v) && v->currentPage() == 1);
+    QTRY_VERIFY(quiet(v) && v->pager().currentPage() == 1);
     QTRY_COMPARE(firstVisibleNo(v), 120);
     QVERIFY(!_board.requests(QStringLiteral("/api/")).isEmpty());
 }
@@ -209,10 +201,10 @@ void TestTopicNavigation::unreadNavigationFromCommentInSight()
     QTRY_COMPARE(v->controller().savedCommentNo(), 121);
     // Previous from the saved comment: the last unread one.
     QVERIFY(w.shortcuts.prevUnread());
-    QTRY_VERIFY(quiet(v) && v->currentPage() == 2 && inSight(v, 250));
+    QTRY_VERIFY(quiet(v) && v->pager().currentPage() == 2 && inSight(v, 250));
     // Next from there: the unread comment after the one in sight.
     QTRY_VERIFY(v->controller().savedCommentNo() > 200);
-    const int top = v->_currentVisibleCommentNo().value_or(0);
+    const int top = v->pager().commentInSight().value_or(0);
     QVERIFY(top < 250);
     QVERIFY(w.shortcuts.nextUnread());
     QTRY_VERIFY(quiet(v) && inSight(v, top + 1));
@@ -225,7 +217,7 @@ void TestTopicNavigation::unreadNavigationResetsFilterOrSaysNothingUnread()
         // Nothing saved yet: nothing counts as unread.
         ViewWindow w(kTopic, 250);
         QTRY_VERIFY(settled(w.view));
-        w.view->_jumpToNextUnread();
+        w.view->navigator().jumpToNextUnread();
         QTRY_VERIFY(_toasts.contains(QStringLiteral("未読コメントがありません")));
         QCOMPARE(firstVisibleNo(w.view), 1);
     }
@@ -235,10 +227,10 @@ void TestTopicNavigation::unreadNavigationResetsFilterOrSaysNothingUnread()
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
     // No.41 (plus 2, minus 1) is kept by no filter above 普通: legend hides it.
-    v->_onFilterChanged(CommentFilterLevel::legend);
+    v->setFilter(CommentFilterLevel::legend);
     QTRY_VERIFY(quiet(v));
     _toasts.clear();
-    v->_jumpToNextUnread();
+    v->navigator().jumpToNextUnread();
     QTRY_VERIFY(_toasts.contains(QStringLiteral("全件表示に戻しました")));
     QCOMPARE(v->filterLevel(), CommentFilterLevel::all);
     QTRY_VERIFY(quiet(v) && firstVisibleNo(v) == 41);
@@ -250,7 +242,7 @@ void TestTopicNavigation::keysScrollByStepAndPageWithinRange()
     ViewWindow w(kTopic, 60);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    TopicDetailPage *page = v->currentPageWidget();
+    TopicDetailPage *page = v->pager().currentPageWidget();
     QVERIFY(w.shortcuts.scrollDownStep());
     QTRY_COMPARE(page->offset(), 120.0);
     QVERIFY(w.shortcuts.scrollDown());
@@ -276,18 +268,18 @@ void TestTopicNavigation::edgeButtonsReachBothEnds()
     ViewWindow w(kTopic, 250);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    QVERIFY(v->bottomButton()->isVisible() && v->topButton()->isVisible());
-    QCOMPARE(v->bottomButton()->size(), QSize(38, 38));
+    QVERIFY(v->pageControls()->bottomButton()->isVisible() && v->pageControls()->topButton()->isVisible());
+    QCOMPARE(v->pageControls()->bottomButton()->size(), QSize(38, 38));
     // The bottom of 250 comments is the end of page 3.
-    QTest::mouseClick(v->bottomButton(), Qt::LeftButton);
-    QTRY_VERIFY(quiet(v) && v->currentPage() == 2);
-    QTRY_COMPARE(v->currentPageWidget()->offset(), v->currentPageWidget()->maxExtent());
+    QTest::mouseClick(v->pageControls()->bottomButton(), Qt::LeftButton);
+    QTRY_VERIFY(quiet(v) && v->pager().currentPage() == 2);
+    QTRY_COMPARE(v->pager().currentPageWidget()->offset(), v->pager().currentPageWidget()->maxExtent());
     QVERIFY(inSight(v, 250));
     QTRY_COMPARE(Preferences::shared().getInt(QStringLiteral("scroll_%1").arg(kTopic)).value_or(0),
-                 qint64(v->_currentVisibleCommentNo().value_or(-1)));
-    QTest::mouseClick(v->topButton(), Qt::LeftButton);
-    QTRY_VERIFY(quiet(v) && v->currentPage() == 0);
-    QTRY_COMPARE(v->currentPageWidget()->offset(), 0.0);
+                 qint64(v->pager().commentInSight().value_or(-1)));
+    QTest::mouseClick(v->pageControls()->topButton(), Qt::LeftButton);
+    QTRY_VERIFY(quiet(v) && v->pager().currentPage() == 0);
+    QTRY_COMPARE(v->pager().currentPageWidget()->offset(), 0.0);
 }
 
 void TestTopicNavigation::searchHitsStepAndWrap()
@@ -300,32 +292,32 @@ void TestTopicNavigation::searchHitsStepAndWrap()
     QVERIFY(w.shortcuts.nextSearchHit());
     QTRY_VERIFY(_toasts.contains(QStringLiteral("検索結果がありません")));
 
-    v->_updateSearchQuery(QStringLiteral("  ") + kPastry + QStringLiteral(" "));
-    QCOMPARE(v->searchQuery(), kPastry);
-    QCOMPARE(v->searchHits().size(), 22);
-    QCOMPARE(v->searchHits().first(), 2);
-    QCOMPARE(v->searchHits().last(), 30);
-    QCOMPARE(v->searchHitIndex(), -1);
+    v->search().updateQuery(QStringLiteral("  ") + kPastry + QStringLiteral(" "));
+    QCOMPARE(v->search().query(), kPastry);
+    QCOMPARE(v->search().hits().size(), 22);
+    QCOMPARE(v->search().hits().first(), 2);
+    QCOMPARE(v->search().hits().last(), 30);
+    QCOMPARE(v->search().hitIndex(), -1);
     // The first back step goes to the last hit; forward from it wraps to the first.
     QVERIFY(w.shortcuts.prevSearchHit());
     QTRY_VERIFY(quiet(v) && inSight(v, 30));
-    QCOMPARE(v->searchHitIndex(), 21);
+    QCOMPARE(v->search().hitIndex(), 21);
     QVERIFY(w.shortcuts.nextSearchHit());
-    QCOMPARE(v->searchHitIndex(), 0);
+    QCOMPARE(v->search().hitIndex(), 0);
     QTRY_VERIFY(quiet(v) && firstVisibleNo(v) == 2);
     QVERIFY(w.shortcuts.prevSearchHit());
-    QCOMPARE(v->searchHitIndex(), 21);
+    QCOMPARE(v->search().hitIndex(), 21);
     // A new query starts again from the first hit; a number finds its comment.
     QTRY_VERIFY(quiet(v));
-    v->_updateSearchQuery(QStringLiteral("１２"));
-    QCOMPARE(v->searchHitIndex(), -1);
-    QCOMPARE(v->searchHits(), QList<int>{12});
+    v->search().updateQuery(QStringLiteral("１２"));
+    QCOMPARE(v->search().hitIndex(), -1);
+    QCOMPARE(v->search().hits(), QList<int>{12});
     QVERIFY(w.shortcuts.nextSearchHit());
     QTRY_VERIFY(quiet(v) && firstVisibleNo(v) == 12);
     // Spaces only clear the hits.
-    v->_updateSearchQuery(QStringLiteral("   "));
-    QVERIFY(v->searchHits().isEmpty());
-    QCOMPARE(v->searchQuery(), QString());
+    v->search().updateQuery(QStringLiteral("   "));
+    QVERIFY(v->search().hits().isEmpty());
+    QCOMPARE(v->search().query(), QString());
 }
 
 void TestTopicNavigation::hitHiddenByFilterResetsFilter()
@@ -335,19 +327,19 @@ void TestTopicNavigation::hitHiddenByFilterResetsFilter()
     ViewWindow w(kTopic, 30);
     TopicDetailView *v = w.view;
     QTRY_VERIFY(settled(v));
-    v->_onFilterChanged(CommentFilterLevel::legend);
+    v->setFilter(CommentFilterLevel::legend);
     QTRY_VERIFY(quiet(v));
     _toasts.clear();
     // Hidden comments and the filter do not limit the hits.
-    v->_updateSearchQuery(QStringLiteral("7"));
-    QCOMPARE(v->searchHits(), (QList<int>{7}));
+    v->search().updateQuery(QStringLiteral("7"));
+    QCOMPARE(v->search().hits(), (QList<int>{7}));
     // No.12 (plus 12, minus 0) is a legend; No.13 (plus 0) is not.
-    v->_updateSearchQuery(QStringLiteral("12"));
+    v->search().updateQuery(QStringLiteral("12"));
     QVERIFY(w.shortcuts.nextSearchHit());
     QTRY_VERIFY(quiet(v) && inSight(v, 12));
     QCOMPARE(v->filterLevel(), CommentFilterLevel::legend);
     QVERIFY(!_toasts.contains(QStringLiteral("全件表示に戻しました")));
-    v->_updateSearchQuery(QStringLiteral("13"));
+    v->search().updateQuery(QStringLiteral("13"));
     QVERIFY(w.shortcuts.nextSearchHit());
     QTRY_VERIFY(_toasts.contains(QStringLiteral("全件表示に戻しました")));
     QCOMPARE(v->filterLevel(), CommentFilterLevel::all);
@@ -362,10 +354,10 @@ void TestTopicNavigation::railListsHitsJumpsAndStaysOpen()
     TopicDetailView *v = w.view;
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     QTRY_VERIFY(settled(v) && v->width() >= 900);
-    QVERIFY(!v->searchRail());
+    QVERIFY(!v->search().rail());
     QVERIFY(w.shortcuts.focusSearch());
     TopicSearchRail *rail = nullptr;
-    QTRY_VERIFY((rail = v->searchRail()) != nullptr);
+    QTRY_VERIFY((rail = v->search().rail()) != nullptr);
     QCOMPARE(rail->width(), 320);
     QTRY_VERIFY(rail->field()->hasFocus());
     QCOMPARE(rail->field()->placeholderText(), QStringLiteral("キーワード / No"));
@@ -374,8 +366,8 @@ void TestTopicNavigation::railListsHitsJumpsAndStaysOpen()
     QVERIFY(!rail->prevButton()->isEnabled() && rail->nextButton()->isEnabled());
 
     typeText(rail->field(), kPastry);
-    QCOMPARE(v->searchQuery(), kPastry);
-    QCOMPARE(rail->results()->count(), int(v->searchHits().size()));
+    QCOMPARE(v->search().query(), kPastry);
+    QCOMPARE(rail->results()->count(), int(v->search().hits().size()));
     QVERIFY(rail->results()->count() > 150);
     QVERIFY(rail->results()->textAt(0).startsWith(QStringLiteral("2. ")));
     QVERIFY(!rail->results()->textAt(0).contains(QLatin1Char('\n')));
@@ -389,8 +381,8 @@ void TestTopicNavigation::railListsHitsJumpsAndStaysOpen()
     rail->results()->scrollTo(rail->results()->model()->index(row, 0));
     QTest::mouseClick(rail->results()->viewport(), Qt::LeftButton, {},
                       rail->results()->visualRect(rail->results()->model()->index(row, 0)).center());
-    QTRY_VERIFY(quiet(v) && v->currentPage() == 2 && firstVisibleNo(v) == no);
-    QCOMPARE(v->searchRail(), rail);
+    QTRY_VERIFY(quiet(v) && v->pager().currentPage() == 2 && firstVisibleNo(v) == no);
+    QCOMPARE(v->search().rail(), rail);
     QCOMPARE(rail->pageLabel()->text(), QStringLiteral("ページ 3 / 3"));
 
     // Filter presets: the active one is the view's filter.
@@ -402,17 +394,17 @@ void TestTopicNavigation::railListsHitsJumpsAndStaysOpen()
     rail->field()->setText(QStringLiteral("存在しない言葉"));
     QCOMPARE(rail->emptyText()->text(), QStringLiteral("見つかりませんでした"));
     QTest::mouseClick(rail->closeButton(), Qt::LeftButton);
-    QTRY_VERIFY(!v->searchRail());
-    QVERIFY(!v->railVisible());
+    QTRY_VERIFY(!v->search().rail());
+    QVERIFY(!v->search().railWanted());
     // The header's button brings it back, empty.
-    QTest::mouseClick(v->searchButton(), Qt::LeftButton);
-    QTRY_VERIFY(v->searchRail() && v->searchRail()->field()->text().isEmpty());
+    QTest::mouseClick(v->header()->searchButton(), Qt::LeftButton);
+    QTRY_VERIFY(v->search().rail() && v->search().rail()->field()->text().isEmpty());
     // Narrowing hides it; widening shows it again.
     w.window.resize(600, 760);
-    QTRY_VERIFY(!v->searchRail());
-    QVERIFY(v->railVisible());
+    QTRY_VERIFY(!v->search().rail());
+    QVERIFY(v->search().railWanted());
     w.window.resize(1200, 760);
-    QTRY_VERIFY(v->searchRail());
+    QTRY_VERIFY(v->search().rail());
 }
 
 void TestTopicNavigation::narrowViewSearchesInModal()
@@ -425,7 +417,7 @@ void TestTopicNavigation::narrowViewSearchesInModal()
     QVERIFY(w.shortcuts.focusSearch());
     TopicSearchModal *modal = nullptr;
     QTRY_VERIFY((modal = shownPage<TopicSearchModal>()) != nullptr);
-    QVERIFY(!v->searchRail());
+    QVERIFY(!v->search().rail());
     QCOMPARE(modal->field()->placeholderText(), QStringLiteral("キーワードまたはNoを入力"));
     QTRY_VERIFY(modal->field()->hasFocus());
     QCOMPARE(modal->emptyText()->text(), QStringLiteral("ロード済みのコメントから検索します"));
@@ -435,14 +427,14 @@ void TestTopicNavigation::narrowViewSearchesInModal()
     modal->field()->clear();
     typeText(modal->field(), QStringLiteral("１８３"));
     QCOMPARE(modal->results()->count(), 1);
-    QCOMPARE(v->searchHits(), QList<int>{183});
+    QCOMPARE(v->search().hits(), QList<int>{183});
     QTest::mouseClick(modal->results()->viewport(), Qt::LeftButton, {},
                       modal->results()->visualRect(modal->results()->model()->index(0, 0)).center());
     QTRY_VERIFY(!shownPage<TopicSearchModal>());
-    QTRY_VERIFY(quiet(v) && v->currentPage() == 1 && firstVisibleNo(v) == 183);
+    QTRY_VERIFY(quiet(v) && v->pager().currentPage() == 1 && firstVisibleNo(v) == 183);
     // The view keeps the last text: Ctrl+G steps through it.
     QVERIFY(w.shortcuts.nextSearchHit());
-    QCOMPARE(v->searchHitIndex(), 0);
+    QCOMPARE(v->search().hitIndex(), 0);
 }
 
 void TestTopicNavigation::backFromFullPageWritesPositionFirst()
@@ -459,7 +451,7 @@ void TestTopicNavigation::backFromFullPageWritesPositionFirst()
     QPointer<TopicDetailView> v = new TopicDetailScreen(kTopic, QStringLiteral("猫の話"), 150, QString());
     stack->push(v);
     QTRY_VERIFY(settled(v));
-    TopicDetailPage *page = v->currentPageWidget();
+    TopicDetailPage *page = v->pager().currentPageWidget();
     page->jumpTo(page->tileForNo(60)->y());
     // Back at once, before the save's debounce: the position is written on the way out.
     QVERIFY(!stack->maybePop());
@@ -483,7 +475,7 @@ void TestTopicNavigation::swipePastFirstPageLeavesFullPageOnce()
     stack->push(v);
     QTRY_VERIFY(settled(v));
     QSignalSpy popped(stack, &NavigationStack::popped);
-    QWidget *viewport = v->currentPageWidget()->viewport();
+    QWidget *viewport = v->pager().currentPageWidget()->viewport();
     // A trackpad swipe to the right on the first page, in 20-point steps.
     for (int i = 0; i < 8; ++i) {
         QWheelEvent swipe(QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), QPoint(20, 0), QPoint(0, 0),
@@ -496,7 +488,7 @@ void TestTopicNavigation::swipePastFirstPageLeavesFullPageOnce()
     // In a tab pane the same swipe leaves nothing.
     ViewWindow tab(kTopic, 150);
     QTRY_VERIFY(settled(tab.view));
-    QWidget *tabViewport = tab.view->currentPageWidget()->viewport();
+    QWidget *tabViewport = tab.view->pager().currentPageWidget()->viewport();
     QSignalSpy tabPopped(tab.stack, &NavigationStack::popped);
     for (int i = 0; i < 8; ++i) {
         QWheelEvent swipe(QPointF(100, 100), tabViewport->mapToGlobal(QPointF(100, 100)), QPoint(20, 0), QPoint(0, 0),
@@ -504,7 +496,7 @@ void TestTopicNavigation::swipePastFirstPageLeavesFullPageOnce()
         QApplication::sendEvent(tabViewport, &swipe);
     }
     QCOMPARE(tabPopped.count(), 0);
-    QCOMPARE(tab.view->currentPage(), 0);
+    QCOMPARE(tab.view->pager().currentPage(), 0);
 }
 
 void TestTopicNavigation::tabPaneAnswersReadingKeys()
@@ -544,32 +536,32 @@ void TestTopicNavigation::tabPaneAnswersReadingKeys()
     QTRY_VERIFY(!jumpDialog());
     QTRY_VERIFY(quiet(v) && firstVisibleNo(v) == 150);
     // Space and the arrows scroll the page.
-    const double before = v->currentPageWidget()->offset();
+    const double before = v->pager().currentPageWidget()->offset();
     key(Qt::Key_Down);
-    QTRY_VERIFY(quiet(v) && v->currentPageWidget()->offset() == before + 120);
+    QTRY_VERIFY(quiet(v) && v->pager().currentPageWidget()->offset() == before + 120);
     key(Qt::Key_Space);
-    QTRY_VERIFY(quiet(v) && v->currentPageWidget()->offset() > before + 400);
+    QTRY_VERIFY(quiet(v) && v->pager().currentPageWidget()->offset() > before + 400);
     // Ctrl+Shift+N: the first unread comment after the one in sight.
-    const int seen = v->_currentVisibleCommentNo().value_or(0);
+    const int seen = v->pager().commentInSight().value_or(0);
     QVERIFY(seen > 150);
     key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_VERIFY(quiet(v) && firstVisibleNo(v) == seen + 1);
     // Ctrl+Shift+P: the last unread comment before the one in sight when
     // that one is past the saved position, else the last unread one.
-    const int inView = v->_currentVisibleCommentNo().value_or(0);
+    const int inView = v->pager().commentInSight().value_or(0);
     const int savedNow = v->controller().savedCommentNo();
     key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     if (savedNow < inView)
         QTRY_VERIFY(quiet(v) && firstVisibleNo(v) == inView - 1);
     else
-        QTRY_VERIFY(quiet(v) && v->currentPage() == 2 && inSight(v, 250));
+        QTRY_VERIFY(quiet(v) && v->pager().currentPage() == 2 && inSight(v, 250));
 
     // Ctrl+F: the rail with the cursor in its field.
     key(Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY(v->searchRail() && v->searchRail()->field()->hasFocus());
-    QLineEdit *field = v->searchRail()->field();
+    QTRY_VERIFY(v->search().rail() && v->search().rail()->field()->hasFocus());
+    QLineEdit *field = v->search().rail()->field();
     // Typed into the field, Space and the arrows edit the text and leave the topic still.
-    const double still = v->currentPageWidget()->offset();
+    const double still = v->pager().currentPageWidget()->offset();
     typeText(field, QStringLiteral("猫を"));
     key(Qt::Key_Space);
     key(Qt::Key_Left);
@@ -577,14 +569,14 @@ void TestTopicNavigation::tabPaneAnswersReadingKeys()
     key(Qt::Key_Up);
     QCOMPARE(field->text(), QStringLiteral("猫を "));
     QCOMPARE(field->cursorPosition(), 2);
-    QCOMPARE(v->currentPageWidget()->offset(), still);
-    QVERIFY(v->searchHits().size() > 20);
+    QCOMPARE(v->pager().currentPageWidget()->offset(), still);
+    QVERIFY(v->search().hits().size() > 20);
     // Ctrl+G / Ctrl+Shift+G step through the hits.
     key(Qt::Key_G, Qt::ControlModifier);
-    QTRY_VERIFY(quiet(v) && inSight(v, v->searchHits().first()));
+    QTRY_VERIFY(quiet(v) && inSight(v, v->search().hits().first()));
     key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(v->searchHitIndex(), int(v->searchHits().size()) - 1);
-    QTRY_VERIFY(quiet(v) && inSight(v, v->searchHits().last()));
+    QCOMPARE(v->search().hitIndex(), int(v->search().hits().size()) - 1);
+    QTRY_VERIFY(quiet(v) && inSight(v, v->search().hits().last()));
     // Escape in the field hands the keys back; the next Escape closes the tab.
     field->setFocus();
     key(Qt::Key_Escape);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/navigationstack.h"
 #include "ui/lists/topictile.h"
+#include "ui/reading/commentreturn.h"
 #include "ui/shell/macshell.h"
 
 #include <QLoggingCategory>
@@ -69,6 +70,6 @@ void reading::installOpeners(MacShell *shell)
     if (shell)
         shell->setPaneJumper([](QWidget *pane, int no) {
             if (auto *view = qobject_cast<TopicDetailView *>(pane))
-                view->_jumpToCommentNo(no);
+                view->commentReturn().jumpTo(no);
         });
 }

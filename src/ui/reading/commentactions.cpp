@@ -1,0 +1,323 @@
+#include "ui/reading/commentactions.h"
+
+#include "board/apiservice.h"
+#include "board/boardconfig.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/weburl.h"
+#include "logic/composerules.h"
+#include "logic/topicdetailcontroller.h"
+#include "storage/blockservice.h"
+#include "storage/settingsservice.h"
+#include "storage/storageapi.h"
+#include "ui/kit/actionsheet.h"
+#include "ui/kit/apptoast.h"
+#include "ui/kit/navigationstack.h"
+#include "ui/reading/anchorpreview.h"
+#include "ui/reading/commentcomposepage.h"
+#include "ui/reading/commentreturn.h"
+#include "ui/reading/commenttile.h"
+#include "ui/reading/imageviewer.h"
+#include "ui/reading/replylist.h"
+#include "ui/reading/topicmenusheet.h"
+
+#include <QDesktopServices>
+#include <QLoggingCategory>
+#include <QUrl>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDetailView)
+
+namespace {
+const QString kMyCommentLabel = QStringLiteral("📝マイコメント");
+
+// Only web addresses reach the browser.
+void openInBrowser(const QString &address)
+{
+    if (const QUrl url = webUrl(address); url.isValid())
+        QDesktopServices::openUrl(url);
+}
+} // namespace
+
+CommentActions::CommentActions(ReadingContext context, Hooks hooks, qint64 topicId, CommentReturn &returner,
+                               QObject *parent)
+    : QObject(parent), _context(std::move(context)), _hooks(std::move(hooks)), _topicId(topicId), _return(returner)
+{
+}
+
+void CommentActions::setupTile(CommentTile *tile)
+{
+    const int no = tile->commentNo();
+    tile->setUserStatus(_context.controller->getUserStatus(no));
+    const auto highlighted = _return.highlightedNo();
+    tile->setHighlighted(highlighted && *highlighted == no);
+    std::weak_ptr<TopicDetailController> vm = _context.controller;
+    tile->setAnchorExists([vm](int n) {
+        const auto c = vm.lock();
+        return c && c->holdsNo(n);
+    });
+    QPointer<CommentActions> self(this);
+    QPointer<CommentTile> t(tile);
+    tile->onLongPress = [self, t] {
+        if (self && t)
+            self->showActionSheet(t->comment());
+    };
+    tile->onAnchorTap = [self](int n, QPoint windowPos) {
+        if (self)
+            self->showAnchorPreview(n, windowPos);
+    };
+    tile->onImageTap = [self](const QString &url) {
+        if (self)
+            self->openImage(url);
+    };
+    tile->onRepliesTap = [self](const QList<int> &nos) {
+        if (self)
+            self->showReplies(nos);
+    };
+    tile->onVote = [self, t](bool plus) {
+        if (self && t)
+            self->_rate(t->comment(), plus);
+    };
+}
+
+void CommentActions::showActionSheet(const Comment &comment)
+{
+    auto *sheet = new ActionSheet();
+    QPointer<CommentActions> self(this);
+    const bool clipped = _context.controller->isClipped(comment.no);
+    sheet->addAction(
+        clipped ? QStringLiteral("クリップから削除する") : QStringLiteral("クリップに登録する"),
+        [self, comment] {
+            if (self)
+                self->toggleClip(comment);
+        },
+        clipped ? ActionStyle::Destructive : ActionStyle::Normal);
+    sheet->addAction(QStringLiteral("このコメントに返信"), [self, comment] {
+        if (self && self->_context.alive())
+            self->openComposer(QStringLiteral(">>%1").arg(comment.no), comment);
+    });
+    sheet->addAction(
+        QStringLiteral("通報して非表示にする"),
+        [self, comment, topicId = _topicId] {
+            try {
+                BlockService::addBlockedComment(topicId, comment.no);
+            } catch (const LumieError &e) {
+                // The stored list is unreadable: not overwritten; hidden for this view only.
+                qCWarning(lcDetailView) << "⚠️ [TopicDetailView] hiding not stored:" << e.what();
+            }
+            if (!self)
+                return;
+            self->_hooks.hideComment(comment.no);
+            openInBrowser(BoardConfig::shared().reportFormUrl);
+        },
+        ActionStyle::Destructive);
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(_context.view);
+}
+
+void CommentActions::toggleClip(const Comment &comment)
+{
+    TopicDetailController &vm = *_context.controller;
+    if (vm.getUserStatus(comment.no) != CommentUserStatus::none) {
+        vm.toggleClip(comment);
+        _context.redraw();
+        return;
+    }
+    struct Label {
+        qint64 id;
+        QString name;
+    };
+    QList<Label> labels;
+    try {
+        for (const Json &row : api_service::getClipLabels()) {
+            const QString name = json::optString(row, "name").value_or(QString());
+            if (name != kMyCommentLabel)
+                labels.append({json::optInt(row, "id").value_or(0), name});
+        }
+    } catch (const std::exception &e) {
+        qCDebug(lcDetailView) << "❌ [TopicDetailView] clip labels:" << e.what();
+    }
+    if (labels.size() <= 1) {
+        vm.toggleClip(comment, 0);
+        _context.redraw();
+        return;
+    }
+    auto *sheet = new ActionSheet(QStringLiteral("ラベルを選択してクリップ"));
+    QPointer<CommentActions> self(this);
+    for (const Label &label : std::as_const(labels)) {
+        const QString text = label.id == 0 && label.name.isEmpty() ? QStringLiteral("未分類") : label.name;
+        sheet->addAction(text, [self, comment, id = label.id] {
+            if (!self)
+                return;
+            self->_context.controller->toggleClip(comment, id);
+            self->_context.redraw();
+        });
+    }
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(_context.view);
+}
+
+void CommentActions::showReplies(const QList<int> &nos)
+{
+    QList<Comment> found;
+    for (int n : nos)
+        if (const auto c = _context.controller->getCommentByNo(n))
+            found.append(*c);
+    if (found.isEmpty()) {
+        AppToast::instance().show(_context.view, QStringLiteral("返信コメントが見つかりません"));
+        return;
+    }
+    auto *list = new ReplyListSheet(found, SettingsService::instance());
+    QPointer<CommentActions> self(this);
+    list->onAnchorTap = [self](int n, QPoint windowPos) {
+        if (self)
+            self->showAnchorPreview(n, windowPos);
+    };
+    list->onImageTap = [self](const QString &url) {
+        if (self)
+            self->openImage(url);
+    };
+    list->onRepliesTap = [self](const QList<int> &more) {
+        if (self)
+            self->showReplies(more);
+    };
+    list->onJump = [self](int n) {
+        if (self)
+            self->_return.jumpTo(n);
+    };
+    ReplyListSheet::show(list, _context.view);
+}
+
+void CommentActions::showAnchorPreview(int no, std::optional<QPoint> tapPos)
+{
+    const auto comment = _context.controller->getCommentByNo(no);
+    if (!comment) {
+        AppToast::instance().show(_context.view, QStringLiteral("読み込まれていないコメントです"));
+        return;
+    }
+    auto *preview = new AnchorPreviewSheet(*comment, _context.controller->getUserStatus(no) != CommentUserStatus::none);
+    QPointer<CommentActions> self(this);
+    QPointer<AnchorPreviewSheet> p(preview);
+    preview->onAnchorTap = [self, p](int n) {
+        // An anchor inside a preview always opens a sheet.
+        if (p)
+            ModalPage::dismissEnclosing(p);
+        if (self)
+            self->showAnchorPreview(n, std::nullopt);
+    };
+    preview->onImageTap = [self](const QString &url) {
+        if (self)
+            self->openImage(url);
+    };
+    preview->onToggleClip = [self, c = *comment] {
+        if (self)
+            self->toggleClip(c);
+    };
+    preview->onGoToComment = [self, p, no] {
+        if (p)
+            ModalPage::dismissEnclosing(p);
+        if (self)
+            self->_return.goToAnchor(no);
+    };
+    if (tapPos)
+        AnchorPreviewSheet::showAsPopover(preview, _context.view, *tapPos);
+    else
+        AnchorPreviewSheet::showAsSheet(preview, _context.view);
+}
+
+QCoro::Task<> CommentActions::_rate(Comment comment, bool plus)
+{
+    QPointer<CommentActions> self(this);
+    const auto alive = _context.alive;
+    auto vm = _context.controller;
+    const bool accepted =
+        co_await api_service::rateComment(_topicId, QStringLiteral("vbox%1").arg(comment.no), plus ? 1 : 0);
+    if (accepted && self && alive())
+        vm->addVoteInMemory(comment.no, plus);
+}
+
+void CommentActions::openImage(const QString &url)
+{
+    NavigationStack *stack = NavigationStack::rootOf(_context.view);
+    if (!stack)
+        return;
+    auto *viewer = new ImageViewerPage(url);
+    QPointer<NavigationStack> s(stack);
+    connect(viewer, &ImageViewerPage::closeRequested, viewer, [s, viewer] {
+        if (s)
+            s->remove(viewer);
+    });
+    stack->present(viewer);
+}
+
+// --- the topic menu and writing
+
+void CommentActions::showMenu()
+{
+    QPointer<CommentActions> self(this);
+    const auto guarded = [self](std::function<void()> action) {
+        return [self, action = std::move(action)] {
+            if (self && self->_context.alive())
+                action();
+        };
+    };
+    TopicMenuActions actions;
+    actions.onCompose = guarded([this] { openComposer(); });
+    actions.onShowJumpDialog = guarded(_hooks.showJumpDialog);
+    actions.onShowFilter = guarded(_hooks.showFilterSheet);
+    actions.onReload = guarded(_hooks.reload);
+    actions.onOpenInBrowser = guarded([this] { _openTopicInBrowser(); });
+    (new TopicMenuSheet(std::move(actions)))->present(_context.view);
+}
+
+void CommentActions::_openTopicInBrowser()
+{
+    // The id enters the address only as a decimal integer.
+    const QUrl url(BoardConfig::shared().webOrigin + QStringLiteral("/topics/") + QString::number(_topicId)
+                   + QLatin1Char('/'));
+    if (isWebUrl(url))
+        QDesktopServices::openUrl(url);
+}
+
+QCoro::Task<> CommentActions::openComposer(std::optional<QString> initialText, std::optional<Comment> repliedComment)
+{
+    NavigationStack *stack = NavigationStack::rootOf(_context.view);
+    if (!_context.alive() || !stack)
+        co_return;
+    QPointer<CommentActions> self(this);
+    const auto viewAlive = _context.alive;
+    const auto alive = [self, viewAlive] { return self && viewAlive(); };
+    auto vm = _context.controller;
+    // Comments up to here were on the board before the reader wrote: none of
+    // them can be the one posted now.
+    const int heldAtOpen = std::max(vm->lastRemoteNo(), vm->total());
+    CommentComposeInputs in;
+    in.topicId = _topicId;
+    in.topicTitle = vm->title();
+    in.initialText = std::move(initialText);
+    in.repliedComment = std::move(repliedComment);
+    const QVariant result = co_await stack->pushAndWait(new CommentComposePage(in));
+    if (!alive())
+        co_return;
+    _context.afterFrame(this, [view = _context.view] { view->setFocus(Qt::OtherFocusReason); });
+    vm->checkDraft();
+    if (!result.isValid())
+        co_return;
+
+    const QString sent = result.toString();
+    try {
+        co_await vm->fetchDelta();
+    } catch (const std::exception &e) {
+        qCDebug(lcDetailView) << "❌ [TopicDetailView] delta after posting failed:" << e.what();
+        co_return;
+    }
+    if (!alive() || sent.trimmed().isEmpty())
+        co_return;
+    const auto found = compose_rules::findOwnComment(vm->comments(), sent, heldAtOpen);
+    if (!found) {
+        AppToast::instance().show(_context.view, QStringLiteral("コメントを投稿しました"));
+        co_return;
+    }
+    vm->clipAsOwnComment(vm->comments().at(*found), vm->myCommentLabelId().value_or(0));
+    _context.redraw();
+    AppToast::instance().show(_context.view, QStringLiteral("コメントを投稿し、クリップしました"));
+}

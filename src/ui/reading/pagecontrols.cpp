@@ -1,0 +1,98 @@
+#include "ui/reading/pagecontrols.h"
+
+#include "ui/kit/colors.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/icons.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kChevronInset = 8;
+constexpr int kIndicatorAboveBottom = 58;
+constexpr int kContinueInset = 8;
+constexpr int kEdgeButtonInset = 10;
+
+QToolButton *chevron(IconRole role, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(Icons::icon(role, Colors::label()));
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(36, 36);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton{background:rgba(128,128,128,60);border:none;border-radius:18px;}"));
+    return b;
+}
+
+// Round, 38 points across, a light shadow: the jumps to either end.
+QToolButton *floatingEdgeButton(IconRole role, const QString &tip, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(Icons::icon(role, Colors::blue()));
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(38, 38);
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:19px;}")
+                         .arg(Colors::css(Colors::secondaryBackground())));
+    auto *shadow = new QGraphicsDropShadowEffect(b);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    b->setGraphicsEffect(shadow);
+    return b;
+}
+
+} // namespace
+
+PageControls::PageControls(QWidget *area) : QObject(area), _area(area)
+{
+    _prev = chevron(IconRole::ChevronLeft, area);
+    _next = chevron(IconRole::ChevronRight, area);
+    _indicator = new QLabel(area);
+    _indicator->setFont(Fonts::ui(12));
+    _indicator->setAlignment(Qt::AlignCenter);
+    _indicator->setStyleSheet(QStringLiteral("QLabel{background:rgba(0,0,0,140);color:white;border-radius:11px;"
+                                             "padding:2px 10px;}"));
+    _continue = new QPushButton(area);
+    _continue->setCursor(Qt::PointingHandCursor);
+    _continue->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
+                                            "padding:4px 12px;font-weight:600;}QPushButton:disabled{background:%2;}")
+                                 .arg(Colors::css(Colors::blue()), Colors::css(Colors::grey())));
+    _topButton = floatingEdgeButton(IconRole::ArrowUp, QStringLiteral("先頭へ"), area);
+    _bottomButton = floatingEdgeButton(IconRole::ArrowDown, QStringLiteral("末尾へ"), area);
+}
+
+void PageControls::setState(const State &state)
+{
+    _prev->setVisible(state.paging && state.hasPrev);
+    _next->setVisible(state.paging && state.hasNext);
+    _indicator->setVisible(state.paging);
+    _indicator->setText(state.indicator);
+    _continue->setVisible(state.showsContinue);
+    _continue->setText(state.continueText);
+    _continue->setEnabled(state.continueEnabled);
+}
+
+void PageControls::place()
+{
+    const QSize area = _area->size();
+    _prev->move(kChevronInset, (area.height() - _prev->height()) / 2);
+    _next->move(area.width() - kChevronInset - _next->width(), (area.height() - _next->height()) / 2);
+    _indicator->adjustSize();
+    _indicator->move((area.width() - _indicator->width()) / 2, area.height() - kIndicatorAboveBottom - _indicator->height() / 2);
+    _continue->adjustSize();
+    _continue->move(area.width() - kContinueInset - _continue->width(), kContinueInset);
+    _topButton->move((area.width() - _topButton->width()) / 2, kEdgeButtonInset);
+    _bottomButton->move((area.width() - _bottomButton->width()) / 2,
+                        area.height() - kEdgeButtonInset - _bottomButton->height());
+    _topButton->raise();
+    _bottomButton->raise();
+    _prev->raise();
+    _next->raise();
+    _indicator->raise();
+    _continue->raise();
+}

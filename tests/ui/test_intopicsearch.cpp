@@ -1,0 +1,132 @@
+// The in-topic search on its own, over a real pager and return: the hits of
+// a query, stepping through them to the comment, the rail that follows the
+// view's width and the reader's wish, and the modal in a narrow view.
+// Offscreen, a stored topic in a temporary database.
+#include "ui/reading/intopicsearch.h"
+#include "ui/reading/topicsearchmodal.h"
+#include "ui/reading/topicsearchrail.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+#include "readingpartsfixture.h"
+
+using parts_fixture::PartsWindow;
+using parts_fixture::kTopic;
+using parts_fixture::storeTopic;
+
+namespace {
+
+// The search lives beside the pages as in the view; its rail slot is added
+// to the page's row, and every redraw syncs it.
+struct SearchWindow : PartsWindow {
+    InTopicSearch *search;
+    QList<CommentFilterLevel> filters;
+    SearchWindow(qint64 topicId, int count, QSize size) : PartsWindow(topicId, count, size)
+    {
+        search = new InTopicSearch(context(), {[this](CommentFilterLevel level) { filters << level; }}, *pager,
+                                   *returner, view);
+        view->layout()->addWidget(search->railSlot());
+    }
+    void sync()
+    {
+        redraw();
+        search->sync();
+    }
+};
+
+TopicSearchModal *shownModal()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *m = qobject_cast<TopicSearchModal *>(w); m && m->isVisible())
+            return m;
+    return nullptr;
+}
+
+} // namespace
+
+class TestInTopicSearch : public parts_fixture::PartsTest {
+    Q_OBJECT
+
+private slots:
+    // A number names its comment; stepping wraps and brings the hit in sight.
+    void stepsThroughHitsToTheirComments()
+    {
+        storeTopic(kTopic, 250);
+        SearchWindow w(kTopic, 250, QSize(480, 720));
+        QVERIFY(w.load());
+        w.search->stepHit(1);
+        QCOMPARE(_toasts, QStringList{QStringLiteral("検索結果がありません")});
+
+        w.search->updateQuery(QStringLiteral(" 185 "));
+        QCOMPARE(w.search->query(), QStringLiteral("185"));
+        QCOMPARE(w.search->hits(), QList<int>{185});
+        QCOMPARE(w.search->hitIndex(), -1);
+        w.search->stepHit(1);
+        QCOMPARE(w.search->hitIndex(), 0);
+        QTRY_VERIFY(w.quiet() && w.pager->currentPage() == 1 && w.firstVisibleNo() == 185);
+
+        w.search->updateQuery(QStringLiteral("猫を飼い始めて")); // comments numbered 2 or 3 modulo 4
+        const QList<int> hits = w.search->hits();
+        QVERIFY(hits.size() > 100);
+        w.search->stepHit(-1); // from none visited, back goes to the last
+        QCOMPARE(w.search->hitIndex(), int(hits.size()) - 1);
+        QTRY_VERIFY(w.quiet() && w.pager->currentPage() == 2);
+        w.search->stepHit(1); // and wraps to the first
+        QCOMPARE(w.search->hitIndex(), 0);
+        QTRY_VERIFY(w.quiet() && w.pager->currentPage() == (hits.first() - 1) / 100);
+    }
+
+    // Wide enough, the button toggles the rail; narrowing takes it away (its
+    // text too) while the wish stays, widening brings it back.
+    void railFollowsTheWidthAndTheWish()
+    {
+        storeTopic(kTopic, 250);
+        SearchWindow w(kTopic, 250, QSize(1100, 720));
+        QVERIFY(w.load());
+        QTRY_VERIFY(w.view->width() >= InTopicSearch::kRailMinWidth);
+        QVERIFY(!w.search->rail());
+        w.search->toggle();
+        w.search->sync();
+        QVERIFY(w.search->railWanted());
+        TopicSearchRail *rail = w.search->rail();
+        QVERIFY(rail && w.search->railSlot()->isVisible());
+        rail->field()->setText(QStringLiteral("12"));
+        QCOMPARE(w.search->hits(), (QList<int>{12}));
+
+        rail->presetButton(CommentFilterLevel::popular)->click();
+        QCOMPARE(w.filters, QList<CommentFilterLevel>{CommentFilterLevel::popular});
+
+        w.window.resize(600, 720);
+        QTRY_VERIFY(w.view->width() < InTopicSearch::kRailMinWidth);
+        w.sync();
+        QVERIFY(!w.search->rail());
+        QVERIFY(w.search->railWanted());
+        w.window.resize(1100, 720);
+        QTRY_VERIFY(w.view->width() >= InTopicSearch::kRailMinWidth);
+        w.sync();
+        QVERIFY(w.search->rail() && w.search->rail()->field()->text().isEmpty());
+        w.search->toggle();
+        w.search->sync();
+        QVERIFY(!w.search->rail());
+    }
+
+    // Narrow: the search opens as a modal page; a chosen comment is jumped to.
+    void narrowViewSearchesInTheModal()
+    {
+        storeTopic(kTopic, 250);
+        SearchWindow w(kTopic, 250, QSize(480, 720));
+        QVERIFY(w.load());
+        w.search->focus();
+        TopicSearchModal *modal = nullptr;
+        QTRY_VERIFY((modal = shownModal()) != nullptr);
+        QVERIFY(!w.search->rail());
+        modal->field()->setText(QStringLiteral("230"));
+        QCOMPARE(w.search->hits(), QList<int>{230});
+        emit modal->commentChosen(230);
+        QTRY_VERIFY(w.quiet() && w.pager->currentPage() == 2 && w.firstVisibleNo() == 230);
+    }
+};
+
+QTEST_MAIN(TestInTopicSearch)
+#include "test_intopicsearch.moc"
