@@ -76,9 +76,8 @@ private slots:
         QCOMPARE(bar->actionButton()->text(), QStringLiteral("元の位置に戻る"));
 
         const int redraws = w.redraws;
-        w.returner->highlightTimer()->stop();
-        emit w.returner->highlightTimer()->timeout();
-        QCOMPARE(w.returner->highlightedNo(), std::nullopt);
+        w.returner->highlightTimer()->start(0);
+        QTRY_COMPARE(w.returner->highlightedNo(), std::nullopt);
         QVERIFY(w.redraws > redraws);
 
         bar->actionButton()->click();

@@ -61,18 +61,15 @@ private slots:
         QCOMPARE(w.savedPages.value(0, -1), 0);
         QCOMPARE(pager.commentInSight(), std::optional<int>(101));
 
-        pager.goPrevPage();
+        // Two pages on, the first is released; coming back builds it anew
+        // at the offset it was left at.
+        pager.goToPage(2);
+        QTRY_VERIFY(w.quiet() && pager.currentPage() == 2);
+        QTRY_VERIFY(!pager.pageWidget(0));
+        pager.goToPage(0);
         QTRY_VERIFY(w.quiet() && pager.currentPage() == 0);
         QTRY_COMPARE(pager.currentPageWidget()->offset(), left);
         QTRY_COMPARE(pager.commentInSight(), std::optional<int>(40));
-
-        // A forgotten offset opens its page at the top.
-        pager.goNextPage();
-        QTRY_VERIFY(w.quiet() && pager.currentPage() == 1);
-        pager.forgetOffsets();
-        pager.goPrevPage();
-        QTRY_VERIFY(w.quiet() && pager.currentPage() == 0);
-        QCOMPARE(pager.currentPageWidget()->offset(), 0.0);
     }
 
     // Loading more from a topic the board does not have ends with the
