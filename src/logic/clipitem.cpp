@@ -140,4 +140,20 @@ QString cutByGraphemes(const QString &text, int limit)
     return text;
 }
 
+QString cardText(const QString &text)
+{
+    if (text.size() <= cardTextLimit)
+        return text;
+    // Boundaries are found in a short window only: the finder reads its whole text.
+    const QString window = text.left(cardTextLimit + 16);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(int(cardTextLimit));
+    qsizetype cut = cardTextLimit;
+    if (!finder.isAtBoundary()) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        cut = previous > 0 ? previous : cardTextLimit;
+    }
+    return text.left(cut) + QStringLiteral("...");
+}
+
 } // namespace clips

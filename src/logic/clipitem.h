@@ -80,4 +80,11 @@ std::optional<QString> acceptedLabelName(const QString &typed);
 // the text is longer; the text itself otherwise.
 QString cutByGraphemes(const QString &text, int limit);
 
+// What a card lays out of a body or memo: a card is a preview (the full text
+// is in the topic and in "コピー"), and laying out a stored text of millions
+// of characters held the window for minutes. Longer texts are cut at a
+// grapheme boundary within the first cardTextLimit units, followed by "...".
+inline constexpr qsizetype cardTextLimit = 4000;
+QString cardText(const QString &text);
+
 } // namespace clips

@@ -133,6 +133,13 @@ void AppDatabase::_batch(Fn &&work)
 
 void AppDatabase::transaction(const std::function<void()> &work) { _batch(work); }
 
+void AppDatabase::writeBeside(std::shared_ptr<QMutex> writeGate)
+{
+    _writeGate = std::move(writeGate);
+    _ensureOpen();
+    _exec(QStringLiteral("PRAGMA cache_spill = OFF"), "keep changed pages in memory");
+}
+
 // INSERT of the given columns; on a key conflict the columns of updateMask
 // that the change gives take the new values (and fetched_at becomes now
 // when touchFetchedAt).

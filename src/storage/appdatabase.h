@@ -50,6 +50,20 @@ public:
     std::shared_ptr<QMutex> writeGate() const { return _writeGate; }
     // Called on this thread after each committed batch with what it changed.
     void setChangeListener(std::function<void(const StoreChanges &)> listener) { _changeListener = std::move(listener); }
+    // Hands what another connection to this file committed (an import on a
+    // worker thread) to the change listener, on this thread.
+    void noteChangesElsewhere(const StoreChanges &changes)
+    {
+        if (_changeListener && !changes.isEmpty())
+            _changeListener(changes);
+    }
+
+    // Makes this a second connection that writes a large batch beside the
+    // one the interface reads and writes through: its batches take that
+    // one's write gate, and changed pages stay in memory until the commit
+    // instead of spilling into the file, which would lock the file against
+    // every reader for the rest of the batch.
+    void writeBeside(std::shared_ptr<QMutex> writeGate);
 
     // Runs work in one transaction; the batch operations called inside join it.
     // An exception rolls everything back and is passed on.

@@ -1,2 +1,2 @@
 # Export and import of clips and labels.
-list(APPEND STORAGE_SOURCES databackupservice.h databackupservice.cpp)
+list(APPEND STORAGE_SOURCES databackupservice.h databackupservice.cpp clipimportjob.h clipimportjob.cpp)

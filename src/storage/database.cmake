@@ -3,7 +3,7 @@ list(APPEND STORAGE_SOURCES
   dbvalue.h dbrows.h dbrows.cpp
   dbconverters.h dbconverters.cpp
   appdatabase.h appdatabase.cpp appdatabasereads.cpp appdatabaseschema.cpp dbcolumns.h
-  storageapi.h storageapi.cpp
+  storageapi.h storageapi.cpp importedclip.h
   sqldriverpreload.h sqldriverpreload.cpp
   storechanges.h archiveindex.h archiveindex.cpp archiveindexworker.h archiveindexworker.cpp
 )

@@ -1,4 +1,5 @@
 #include "storage/storageapi.h"
+#include "storage/importedclip.h"
 
 #include "core/errors.h"
 #include "core/json.h"
@@ -14,7 +15,10 @@ Q_LOGGING_CATEGORY(lcStorage, "lumie.db")
 
 const QString myCommentLabelName = QStringLiteral("📝マイコメント");
 
-AppDatabase &db() { return AppDatabase::shared(); }
+// A worker thread's own connection, set by ScopedDatabase; else the shared one.
+thread_local AppDatabase *threadDatabase = nullptr;
+
+AppDatabase &db() { return threadDatabase ? *threadDatabase : AppDatabase::shared(); }
 
 Json text(const QString &s) { return json::toStd(s); }
 Json optText(const std::optional<QString> &s) { return json::fromOptString(s); }
@@ -273,32 +277,63 @@ void updateClippedCommentMemo(qint64 topicId, int no, const QString &memo)
     db().updateComments({CommentsCompanion{.topicId = topicId, .number = no, .clipMemo = memo}});
 }
 
-void importClipDirectly(const Json &clip)
+namespace {
+
+std::optional<QString> cappedText(const Json &clip, const char *key, qsizetype cap)
 {
-    json::requireObject(clip, "clip");
-    // Decoded in full before anything is written.
-    ClippedCommentInput in;
+    auto v = json::optString(clip, key);
+    if (v && v->size() > cap)
+        throw FormatError(QStringLiteral("\"%1\" is longer than %2 characters").arg(QString::fromUtf8(key)).arg(cap));
+    return v;
+}
+
+} // namespace
+
+ImportedClip clipFromJson(const Json &clip)
+{
+    json::requireObject(clip, "a clip");
+    ImportedClip out;
+    ClippedCommentInput &in = out.input;
     in.topicId = json::reqInt(clip, "topicId");
     in.no = json::reqCount(clip, "no");
-    in.topicTitle = json::optString(clip, "topicTitle").value_or(QString());
-    in.body = json::optString(clip, "body").value_or(QString());
-    in.postedAt = json::optString(clip, "posted_at");
-    in.name = json::optString(clip, "name");
+    in.topicTitle = cappedText(clip, "topicTitle", maxClipShortText).value_or(QString());
+    in.body = cappedText(clip, "body", maxClipLongText).value_or(QString());
+    in.postedAt = cappedText(clip, "posted_at", maxClipShortText);
+    in.name = cappedText(clip, "name", maxClipShortText);
     in.plus = json::optCount(clip, "plus").value_or(0);
     in.minus = json::optCount(clip, "minus").value_or(0);
-    in.labelId = json::optInt(clip, "labelId", 0, std::numeric_limits<qint64>::max()).value_or(0);
+    in.labelId = json::optInt(clip, "labelId").value_or(0);
     in.anchors = json::optIntList(clip, "anchors").value_or(QList<int>());
     in.reverseAnchors = json::optIntList(clip, "reverse_anchors").value_or(QList<int>());
-    in.imageUrl = json::optString(clip, "image_url");
-    in.originalImageUrl = json::optString(clip, "original_image_url");
-    const auto memo = json::optString(clip, "memo");
+    in.imageUrl = cappedText(clip, "image_url", maxClipShortText);
+    in.originalImageUrl = cappedText(clip, "original_image_url", maxClipShortText);
+    cappedText(clip, "clipDate", maxClipShortText); // not used, but a text when present
+    out.memo = cappedText(clip, "memo", maxClipLongText);
+    return out;
+}
+
+void importClip(const ImportedClip &clip)
+{
     AppDatabase &d = db();
     d.transaction([&] {
-        addClippedComment(in);
-        if (memo)
-            updateClippedCommentMemo(in.topicId, in.no, *memo);
+        addClippedComment(clip.input);
+        if (clip.memo)
+            updateClippedCommentMemo(clip.input.topicId, clip.input.no, *clip.memo);
     });
 }
+
+void importClipDirectly(const Json &clip)
+{
+    // Decoded in full before anything is written.
+    const ImportedClip in = clipFromJson(clip);
+    if (in.input.labelId < 0)
+        throw FormatError(QStringLiteral("\"labelId\" is out of range (0 or more): %1").arg(in.input.labelId));
+    importClip(in);
+}
+
+ScopedDatabase::ScopedDatabase(AppDatabase &database) : _previous(threadDatabase) { threadDatabase = &database; }
+
+ScopedDatabase::~ScopedDatabase() { threadDatabase = _previous; }
 
 // ---- labels
 

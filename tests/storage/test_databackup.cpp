@@ -3,14 +3,21 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "storage/appdatabase.h"
+#include "storage/clipimportjob.h"
 #include "storage/databackupservice.h"
 #include "storage/notifiers.h"
+#include "storage/importedclip.h"
 #include "storage/storageapi.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThread>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -230,8 +237,10 @@ private slots:
         QTest::newRow("clip not an object") << doc("5");
         QTest::newRow("no as text") << doc(R"({"topicId": 1, "no": "2"})");
         QTest::newRow("no as real") << doc(R"({"topicId": 1, "no": 2.0})");
-        QTest::newRow("topic id 0") << doc(R"({"topicId": 0, "no": 2})");
         QTest::newRow("negative no") << doc(R"({"topicId": 1, "no": -2})");
+        // The store refuses negative votes: the check must refuse them before anything is written.
+        QTest::newRow("negative plus") << doc(R"({"topicId": 1, "no": 2, "plus": -1})");
+        QTest::newRow("negative minus") << doc(R"({"topicId": 1, "no": 2, "minus": -5})");
         QTest::newRow("no beyond int") << doc(R"({"topicId": 1, "no": 4294967298})");
         QTest::newRow("topic id beyond 64 bits") << doc(R"({"topicId": 18446744073709551615, "no": 2})");
         QTest::newRow("topic id missing") << doc(R"({"no": 2})");
@@ -242,6 +251,38 @@ private slots:
         QTest::newRow("label id as text") << doc(R"({"topicId": 1, "no": 2, "labelId": "7"})");
         QTest::newRow("blank label name") << doc(R"({"topicId": 1, "no": 2})", R"({"id": 8, "name": "  "})");
         QTest::newRow("label without id") << doc(R"({"topicId": 1, "no": 2})", R"({"name": "名"})");
+        // Texts longer than the board or the reader could produce.
+        const QByteArray longText(int(api_service::maxClipLongText) + 1, 'x');
+        const QByteArray shortText(int(api_service::maxClipShortText) + 1, 'x');
+        QTest::newRow("body too long") << doc("{\"topicId\": 1, \"no\": 2, \"body\": \"" + longText + "\"}");
+        QTest::newRow("memo too long") << doc("{\"topicId\": 1, \"no\": 2, \"memo\": \"" + longText + "\"}");
+        QTest::newRow("title too long") << doc("{\"topicId\": 1, \"no\": 2, \"topicTitle\": \"" + shortText + "\"}");
+        QTest::newRow("name too long") << doc("{\"topicId\": 1, \"no\": 2, \"name\": \"" + shortText + "\"}");
+        QTest::newRow("label name too long") << doc(R"({"topicId": 1, "no": 2})", "{\"id\": 8, \"name\": \"" + shortText + "\"}");
+        QTest::newRow("a body of 21 million characters")
+            << doc("{\"topicId\": 1, \"no\": 2, \"body\": \"" + QByteArray(21000000, 'x') + "\"}");
+        QTest::newRow("a giant text where nothing is read")
+            << QByteArray("{\"clips\": [], \"labels\": [], \"note\": \"") + QByteArray(1000000, 'x') + "\"}";
+        // Sizes refused while reading, before they cost memory.
+        QByteArray manyKeys = R"({"topicId": 1, "no": 2)";
+        for (int i = 0; i < 70; ++i)
+            manyKeys += ", \"k" + QByteArray::number(i) + "\": 0";
+        QTest::newRow("a clip of 70 keys") << doc(manyKeys + "}");
+        QByteArray manyLabels;
+        for (int i = 1; i <= 1001; ++i)
+            manyLabels += (i > 1 ? ", " : "") + QByteArray(R"({"id": )") + QByteArray::number(100 + i) + ", \"name\": \"l"
+                          + QByteArray::number(i) + "\"}";
+        QTest::newRow("1,001 new labels") << doc(R"({"topicId": 1, "no": 2})", manyLabels);
+        QByteArray emptyObjects = "{\"clips\": [";
+        for (int i = 0; i < 200000; ++i)
+            emptyObjects += i ? ",{}" : "{}";
+        QTest::newRow("200,000 empty objects") << emptyObjects + "], \"labels\": []}";
+        QByteArray zeros = "[";
+        for (int i = 0; i < 1000000; ++i)
+            zeros += i ? ",0" : "0";
+        QTest::newRow("a million zeros") << zeros + "]";
+        QTest::newRow("a million zeros in one clip")
+            << doc(R"({"topicId": 1, "no": 2, "anchors": )" + zeros + "]}");
         const int depth = 10000;
         QTest::newRow("nested 10,000 deep")
             << doc("{\"topicId\": 1, \"no\": 2, \"extra\": " + QByteArray(depth, '[') + QByteArray(depth, ']') + "}");
@@ -264,6 +305,150 @@ private slots:
         QCOMPARE(clipsUpdateNotifier().value(), raised);
         // The same document from a file fails the same way.
         QVERIFY_THROWS_EXCEPTION(LumieError, _backup.importFromFile(writeFile(QStringLiteral("bad.json"), document)));
+    }
+
+    void exportOfAnyStoredClipImports_data()
+    {
+        // What the board's decoders accept the store keeps; its export must import.
+        QTest::addColumn<qint64>("topicId");
+        QTest::addColumn<int>("no");
+        QTest::newRow("topic id 0") << qint64(0) << 5;
+        QTest::newRow("negative topic id") << qint64(-3) << 5;
+        QTest::newRow("comment No. 0") << qint64(12) << 0;
+        QTest::newRow("longest texts") << qint64(12) << 7;
+    }
+
+    void exportOfAnyStoredClipImports()
+    {
+        QFETCH(qint64, topicId);
+        QFETCH(int, no);
+        Comment c;
+        c.no = no;
+        c.body = QStringLiteral("本文");
+        if (no == 7) {
+            c.body = QString(api_service::maxClipLongText, QLatin1Char('b'));
+            c.name = QString(api_service::maxClipShortText, QLatin1Char('n'));
+        }
+        addClippedComment(topicId, QStringLiteral("題"), c, 0);
+        updateClippedCommentMemo(topicId, no, QString(no == 7 ? api_service::maxClipLongText : 3, QLatin1Char('m')));
+        const QList<Json> before = comparableClips();
+        const QString doc = _backup.createExportJson();
+        useStore(QStringLiteral("b.sqlite"));
+        QCOMPARE(_backup.importFromJson(doc), 1);
+        QCOMPARE(comparableClips(), before);
+    }
+
+    void aStoreErrorMidWriteRollsEverythingBack()
+    {
+        addClipLabel(QStringLiteral("既存"));
+        Comment kept;
+        kept.no = 1;
+        kept.body = QStringLiteral("前からある");
+        addClippedComment(1, QStringLiteral("題"), kept, 0);
+        updateClippedCommentMemo(1, 1, QStringLiteral("メモ"));
+        const QList<Json> before = comparableClips();
+        {
+            // The store fails at the third clip of the document.
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(_db->filePath());
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER fail_at_99 BEFORE INSERT ON comments WHEN NEW.number = 99 "
+                                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END")),
+                     qPrintable(q.lastError().text()));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        const QByteArray doc = R"({"clips": [{"topicId": 2, "no": 1, "labelId": 5}, {"topicId": 1, "no": 2},
+                                             {"topicId": 3, "no": 99}, {"topicId": 4, "no": 1}],
+                                  "labels": [{"id": 5, "name": "新しい"}]})";
+        const int raised = clipsUpdateNotifier().value();
+        try {
+            _backup.importFromJson(QString::fromUtf8(doc));
+            QFAIL("the import was accepted");
+        } catch (const FormatError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("disk full")), qPrintable(e.message()));
+        }
+        QCOMPARE(comparableClips(), before);
+        QCOMPARE(labelNames(), (QStringList{"", "既存"}));
+        QVERIFY(!_db->getTopic(2)); // no topic row of a rolled-back clip either
+        QCOMPARE(clipsUpdateNotifier().value(), raised);
+    }
+
+    void jobImportsOffTheCallingThreadAndReportsProgress()
+    {
+        // 2,500 clips: progress while reading and while writing.
+        QByteArray doc = R"({"clips": [)";
+        for (int i = 1; i <= 2500; ++i)
+            doc += (i > 1 ? "," : "") + QByteArray(R"({"topicId": 7, "no": )") + QByteArray::number(i) + R"(, "body": "b"})";
+        doc += R"(], "labels": []})";
+        const QString path = writeFile(QStringLiteral("many.json"), doc);
+        const int raised = clipsUpdateNotifier().value();
+        ClipImportJob job;
+        QSignalSpy finished(&job, &ClipImportJob::finished);
+        QSignalSpy failed(&job, &ClipImportJob::failed);
+        QList<std::tuple<int, int, int>> progress;
+        const Qt::HANDLE thread = QThread::currentThreadId();
+        bool elsewhere = true;
+        connect(&job, &ClipImportJob::progress, this, [&](auto phase, int done, int total) {
+            elsewhere = elsewhere && QThread::currentThreadId() == thread; // delivered here
+            progress.append({int(phase), done, total});
+        });
+        QVERIFY(job.startFile(path));
+        QVERIFY(job.isRunning());
+        QVERIFY(!job.startText(QStringLiteral("{}"))); // one at a time
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished[0][0].toInt(), 2500);
+        QVERIFY(failed.isEmpty());
+        QVERIFY(!job.isRunning());
+        QVERIFY(elsewhere);
+        QVERIFY(progress.contains(std::tuple(int(DataBackupService::ImportProgress::Reading), 2000, 0)));
+        QVERIFY(progress.contains(std::tuple(int(DataBackupService::ImportProgress::Writing), 2000, 2500)));
+        QCOMPARE(clipsUpdateNotifier().value(), raised + 1); // raised on this thread
+        QCOMPARE(getClippedComments().size(), 2500); // this thread's connection sees them
+
+        // A refused text reports the import's message; nothing is written.
+        QVERIFY(job.startText(QStringLiteral(R"({"clips": [{"topicId": 1, "no": "x"}], "labels": []})")));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+        QVERIFY(failed[0][0].toString().startsWith(DataBackupService::importErrorPrefix()));
+        QCOMPARE(getClippedComments().size(), 2500);
+    }
+
+    void jobDestroyedMidRunOrLockedOutWritesNothing()
+    {
+        QByteArray doc = R"({"clips": [)";
+        for (int i = 1; i <= 20000; ++i)
+            doc += (i > 1 ? "," : "") + QByteArray(R"({"topicId": 7, "no": )") + QByteArray::number(i) + "}";
+        doc += R"(], "labels": [{"id": 3, "name": "途中"}]})";
+        const QString path = writeFile(QStringLiteral("many.json"), doc);
+        addClipLabel(QStringLiteral("既存"));
+        {
+            auto job = std::make_unique<ClipImportJob>();
+            QVERIFY(job->startFile(path));
+            job.reset(); // quitting mid-run: stopped and joined, rolled back
+        }
+        QVERIFY(getClippedComments().isEmpty());
+        QCOMPARE(labelNames(), (QStringList{"", "既存"}));
+
+        // A store held by another writer: the job fails with a message, the store is as it was.
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        raw.setDatabaseName(_db->filePath());
+        raw.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(raw.open());
+        QSqlQuery hold(raw);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        ClipImportJob job;
+        QSignalSpy failed(&job, &ClipImportJob::failed);
+        QVERIFY(job.startFile(path));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+        QVERIFY2(failed[0][0].toString().contains(QStringLiteral("locked")), qPrintable(failed[0][0].toString()));
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        hold.finish();
+        raw.close();
+        raw = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QVERIFY(getClippedComments().isEmpty());
+        QCOMPARE(labelNames(), (QStringList{"", "既存"}));
     }
 
     void filesAreReadWithinTheirLimit()

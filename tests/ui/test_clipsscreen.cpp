@@ -156,6 +156,24 @@ private slots:
         QVERIFY(!card->showsChecking());
     }
 
+    // A stored body or memo of a million characters is laid out only as far
+    // as a card shows it; the clip itself keeps all of it.
+    void cardLaysOutAtMostWhatItShows()
+    {
+        const QString giant = QStringLiteral("長").repeated(1000000);
+        storeClip(4, 12, 0, giant);
+        api_service::updateClippedCommentMemo(4, 12, giant);
+        ClipsWindow w;
+        ClipCard *card = w.screen->cards().value(0);
+        QVERIFY(card);
+        QCOMPARE(card->bodyText(), giant.left(clips::cardTextLimit) + QStringLiteral("..."));
+        QCOMPARE(card->memoText(), giant.left(clips::cardTextLimit) + QStringLiteral("..."));
+        QCOMPARE(card->clip().body.size(), giant.size());
+        // A surrogate pair at the cut is not split.
+        QCOMPARE(clips::cardText(QString(clips::cardTextLimit - 1, QLatin1Char('a')) + QStringLiteral("😀😀")),
+                 QString(clips::cardTextLimit - 1, QLatin1Char('a')) + QStringLiteral("..."));
+    }
+
     void clipMenuFollowsTheMemo()
     {
         storeClip(5, 3, 0, QStringLiteral("コピーされる本文"));

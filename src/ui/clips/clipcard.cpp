@@ -262,10 +262,11 @@ void ClipCard::setClip(const ClipItem &clip)
 void ClipCard::_apply()
 {
     _title->setText(_clip.topicTitle);
-    if (_body->text() != _clip.body)
-        _body->setText(_clip.body);
+    const QString body = clips::cardText(_clip.body);
+    if (_body->text() != body)
+        _body->setText(body);
     _image->setUrl(_clip.imageUrl.value_or(QString()));
-    _memoText->setText(_clip.memo.value_or(QString()));
+    _memoText->setText(clips::cardText(_clip.memo.value_or(QString())));
     _memo->setVisible(_clip.hasMemo());
     _footer->setText(clips::footerText(_clip));
     const QString marker = clips::anchorMarker(_clip);

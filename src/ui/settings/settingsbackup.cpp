@@ -3,12 +3,15 @@
 #include "ui/settings/settingsscreen.h"
 
 #include "core/errors.h"
+#include "storage/clipimportjob.h"
 #include "ui/kit/actionsheet.h"
 #include "ui/kit/alertdialog.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/fonts.h"
+#include "ui/settings/settingsrow.h"
 
 #include <QFileDialog>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
@@ -135,27 +138,63 @@ void SettingsScreen::_copyExport()
 void SettingsScreen::_importFile()
 {
     QPointer<SettingsScreen> self(this);
-    const DataBackupService backup = _backup;
     const auto choose = _openChooser;
-    QString message;
+    // The file dialog runs its own event loop: the screen may be gone after it.
+    std::optional<QString> path;
     try {
-        message = QString::number(backup.pickAndImportFile(choose)) + kRestored;
+        path = choose ? choose() : std::nullopt;
     } catch (const std::exception &e) {
-        qCDebug(lcSettingsUi) << "❌ [SettingsScreen] file import failed:" << e.what();
-        message = QStringLiteral("エラー: ファイルを読み込めませんでした");
+        qCDebug(lcSettingsUi) << "❌ [SettingsScreen] file choice failed:" << e.what();
+        if (self)
+            _toast(QStringLiteral("エラー: ファイルを読み込めませんでした"));
+        return;
     }
-    if (self)
-        _toast(message);
+    if (!self)
+        return;
+    if (!path || path->isEmpty()) {
+        _toast(QStringLiteral("0") + kRestored); // a cancelled picker reads as nothing restored
+        return;
+    }
+    _runImport(true, *path);
 }
 
-void SettingsScreen::_importText(const QString &text)
+void SettingsScreen::_importText(const QString &text) { _runImport(false, text); }
+
+void SettingsScreen::_runImport(bool fromFile, const QString &source)
 {
-    QString message;
-    try {
-        message = QString::number(_backup.importFromJson(text)) + kRestored;
-    } catch (const std::exception &e) {
-        qCDebug(lcSettingsUi) << "❌ [SettingsScreen] pasted import failed:" << e.what();
-        message = QStringLiteral("形式が正しくありません");
+    if (!_importJob) {
+        _importJob = new ClipImportJob(this);
+        auto *row = static_cast<SettingsRow *>(_import);
+        connect(_importJob, &ClipImportJob::progress, row,
+                [row](DataBackupService::ImportProgress::Phase phase, int done, int total) {
+                    const QLocale locale(QLocale::Japanese);
+                    row->setDetail(phase == DataBackupService::ImportProgress::Reading
+                                       ? QStringLiteral("読み込み中… %1件").arg(locale.toString(done))
+                                       : QStringLiteral("保存中… %1 / %2件").arg(locale.toString(done), locale.toString(total)));
+                });
     }
-    _toast(message);
+    if (_importJob->isRunning()) // the row is disabled meanwhile; a paste can still arrive
+        return;
+    auto *row = static_cast<SettingsRow *>(_import);
+    disconnect(_importJob, &ClipImportJob::finished, this, nullptr);
+    disconnect(_importJob, &ClipImportJob::failed, this, nullptr);
+    auto done = [this, row] {
+        row->setDetail(QString());
+        row->setEnabled(true);
+    };
+    connect(_importJob, &ClipImportJob::finished, this, [this, done](int added) {
+        done();
+        _toast(QString::number(added) + kRestored);
+    });
+    connect(_importJob, &ClipImportJob::failed, this, [this, done, fromFile](const QString &message) {
+        qCDebug(lcSettingsUi) << "❌ [SettingsScreen]" << (fromFile ? "file" : "pasted") << "import failed:" << message;
+        done();
+        _toast(fromFile ? QStringLiteral("エラー: ファイルを読み込めませんでした") : QStringLiteral("形式が正しくありません"));
+    });
+    row->setEnabled(false);
+    row->setDetail(QStringLiteral("読み込み中…"));
+    if (fromFile)
+        _importJob->startFile(source);
+    else
+        _importJob->startText(source);
 }

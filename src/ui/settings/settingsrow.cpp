@@ -22,6 +22,14 @@ void SettingsRow::setTitleColor(const QColor &color)
     update();
 }
 
+void SettingsRow::setDetail(const QString &detail)
+{
+    if (detail == _detail)
+        return;
+    _detail = detail;
+    update();
+}
+
 QSize SettingsRow::sizeHint() const
 {
     return QSize(16 + iconSize + 14 + fontMetrics().horizontalAdvance(text()) + 16, rowHeight);
@@ -41,7 +49,15 @@ void SettingsRow::paintEvent(QPaintEvent *)
     p.drawPixmap(iconRect, Icons::pixmap(_icon, iconSize, _iconColor, devicePixelRatioF()));
     p.setPen(_titleColor);
     p.setFont(font());
-    const QRect textRect = rect().adjusted(iconRect.right() + 14, 0, -16, 0);
+    QRect textRect = rect().adjusted(iconRect.right() + 14, 0, -16, 0);
+    if (!_detail.isEmpty()) {
+        QColor dim = _titleColor;
+        dim.setAlphaF(0.55);
+        p.setPen(dim);
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, _detail);
+        textRect.setRight(textRect.right() - fontMetrics().horizontalAdvance(_detail) - 12);
+        p.setPen(_titleColor);
+    }
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }

@@ -13,6 +13,9 @@ public:
 
     void setTitleColor(const QColor &color);
     QColor titleColor() const { return _titleColor; }
+    // A short state at the right end ("読み込み中… 1000件"); empty hides it.
+    void setDetail(const QString &detail);
+    QString detail() const { return _detail; }
 
     QSize sizeHint() const override;
 
@@ -28,5 +31,6 @@ private:
     IconRole _icon;
     QColor _iconColor;
     QColor _titleColor;
+    QString _detail;
     bool _hover = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class ClipImportJob;
 class ColorSwatches;
 class QAbstractButton;
 class QFrame;
@@ -48,6 +49,8 @@ private:
     void _copyExport();
     void _importFile();
     void _importText(const QString &text);
+    // Runs an import off the painting thread; the import row shows its progress.
+    void _runImport(bool fromFile, const QString &source);
     void _toast(const QString &message);
 
     SettingsService &_settings;
@@ -55,6 +58,7 @@ private:
     DataBackupService::SaveChooser _saveChooser;
     DataBackupService::OpenChooser _openChooser;
     Observable::Subscription _settingsSub;
+    ClipImportJob *_importJob = nullptr;
 
     QList<QLabel *> _headers;
     QList<QFrame *> _cards;
