@@ -2,6 +2,7 @@
 // whose coroutines clang cannot instrument, so that the fuzzer sees them.
 #include "board/apiservice.h"
 
+#include "core/anchorlist.h"
 #include "core/errors.h"
 #include "core/json.h"
 
@@ -15,14 +16,13 @@ void _validateCommentPage(const Json &page)
     const Json *comments = json::member(page, "comments");
     if (!comments || !comments->is_array())
         throw FormatError(QStringLiteral("コメントレスポンスの comments が配列ではありません。"));
-    // The total becomes a topic's comment count: past an int it would wrap.
     const Json *total = json::member(page, "total");
-    const auto fits = [](const Json &t) {
-        return t.is_number_unsigned() ? t.get<quint64>() <= quint64(std::numeric_limits<int>::max())
-                                      : t.get<qint64>() >= 0 && t.get<qint64>() <= std::numeric_limits<int>::max();
-    };
-    if (!total || !total->is_number_integer() || !fits(*total))
+    const bool negative = total && total->is_number_integer() && !total->is_number_unsigned() && total->get<qint64>() < 0;
+    if (!total || !total->is_number_integer() || negative)
         throw FormatError(QStringLiteral("コメントレスポンスの total が0以上の整数ではありません。"));
+    // The total becomes a topic's comment count: past an int it would wrap.
+    // A count too large to keep is a range fault, said as one.
+    json::intIn(*total, "total", 0, std::numeric_limits<int>::max());
     const Json *title = json::member(page, "title");
     if (!title || !title->is_string() || json::toQString(title->get<std::string>()).trimmed().isEmpty())
         throw FormatError(QStringLiteral("コメントレスポンスの title が空または文字列ではありません。"));
@@ -41,8 +41,8 @@ CommentsCompanion _commentRowFromApi(qint64 topicId, const Json &element)
     row.minus = json::optCount(element, "minus").value_or(0);
     row.imageUrl = Value<QString>::fromOptional(json::optString(element, "image_url"));
     row.originalImageUrl = Value<QString>::fromOptional(json::optString(element, "original_image_url"));
-    row.anchors = json::optIntList(element, "anchors").value_or(QList<int>());
-    row.reverseAnchors = json::optIntList(element, "reverse_anchors").value_or(QList<int>());
+    row.anchors = json::optAnchorList(element, "anchors").value_or(QList<int>());
+    row.reverseAnchors = json::optAnchorList(element, "reverse_anchors").value_or(QList<int>());
     return row;
 }
 

@@ -1,6 +1,9 @@
 #include "core/json.h"
 
+#include "core/anchorlist.h"
 #include "core/errors.h"
+
+#include <QLoggingCategory>
 
 #include <limits>
 
@@ -113,6 +116,36 @@ std::optional<QList<int>> optIntList(const Json &object, const char *key)
         out.append(int(intIn(e, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     }
     return out;
+}
+
+QList<int> anchorList(const Json &value, const char *key)
+{
+    if (!value.is_array())
+        throw wrongType(key, "an array of integers", value);
+    QList<int> out;
+    out.reserve(qsizetype(value.size()));
+    for (const Json &e : value) {
+        if (!e.is_number_integer())
+            throw wrongType(key, "an array of integers", value);
+        const bool fits = e.is_number_unsigned() ? e.get<quint64>() <= quint64(std::numeric_limits<int>::max())
+                                                 : e.get<qint64>() >= 0 && e.get<qint64>() <= std::numeric_limits<int>::max();
+        if (fits) {
+            out.append(int(e.get<qint64>()));
+        } else {
+            static const QLoggingCategory lcRecords("lumie.api");
+            qCDebug(lcRecords).noquote() << QStringLiteral("⚠️ \"%1\" names no comment: %2, dropped")
+                                                .arg(QString::fromUtf8(key), QString::fromStdString(e.dump()));
+        }
+    }
+    return out;
+}
+
+std::optional<QList<int>> optAnchorList(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    return anchorList(*v, key);
 }
 
 qint64 reqInt(const Json &object, const char *key)

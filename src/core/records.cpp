@@ -1,5 +1,6 @@
 #include "core/records.h"
 
+#include "core/anchorlist.h"
 #include "core/errors.h"
 #include "core/json.h"
 
@@ -37,24 +38,8 @@ QString textValue(const Json &v, const char *key)
     return json::toQString(v.get_ref<const std::string &>());
 }
 
-int intValue(const Json &v, const char *key)
-{
-    return int(json::intIn(v, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 // Comment numbers and vote counts are never negative.
 int countValue(const Json &v, const char *key) { return int(json::intIn(v, key, 0, std::numeric_limits<int>::max())); }
-
-QList<int> intListValue(const Json &v, const char *key)
-{
-    if (!v.is_array())
-        throw TypeError(QStringLiteral("\"%1\" must be an array of integers, got %2").arg(QString::fromUtf8(key), QString::fromLatin1(v.type_name())));
-    QList<int> out;
-    out.reserve(qsizetype(v.size()));
-    for (const Json &e : v)
-        out.append(intValue(e, key));
-    return out;
-}
 
 } // namespace
 
@@ -88,9 +73,9 @@ Comment Comment::fromJson(const Json &object)
         else if (k == "originalImageUrl")
             camelOriginal = textValue(v, "originalImageUrl");
         else if (k == "anchors")
-            c.anchors = intListValue(v, "anchors");
+            c.anchors = json::anchorList(v, "anchors");
         else if (k == "reverse_anchors")
-            c.reverseAnchors = intListValue(v, "reverse_anchors");
+            c.reverseAnchors = json::anchorList(v, "reverse_anchors");
         else if (k == "urls") {
             if (!v.is_array())
                 throw TypeError(QStringLiteral("\"urls\" must be an array"));

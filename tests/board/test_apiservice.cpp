@@ -82,6 +82,7 @@ private slots:
     void requestsEndWithTheirManager();
     void rejectsIntegersOutOfRange_data();
     void rejectsIntegersOutOfRange();
+    void anchorsThatNameNoCommentAreDroppedAlone();
 
     void rateCommentAnswers_data();
     void rateCommentAnswers();
@@ -459,21 +460,44 @@ void TestApiService::rejectsIntegersOutOfRange_data()
                                          << QStringLiteral("FormatException: \"comments\" is out of range (0 to 2147483647): 3000000000");
     QTest::newRow("negative list count") << QStringLiteral("/api/topics/new") << body("[{'id':5,'title':'t','comments':-1}]")
                                          << QStringLiteral("FormatException: \"comments\" is out of range (0 to 2147483647): -1");
+    // A total too large to keep is said to be out of range, not to be no integer.
     QTest::newRow("page total past int") << QStringLiteral("/api/topic/")
                                          << body("{'comments':[],'total':3000000000,'title':'t'}")
-                                         << QStringLiteral("FormatException: コメントレスポンスの total が0以上の整数ではありません。");
+                                         << QStringLiteral("FormatException: \"total\" is out of range (0 to 2147483647): 3000000000");
     QTest::newRow("page total past int64") << QStringLiteral("/api/topic/")
                                            << body("{'comments':[],'total':18446744073709551615,'title':'t'}")
-                                           << QStringLiteral("FormatException: コメントレスポンスの total が0以上の整数ではありません。");
+                                           << QStringLiteral("FormatException: \"total\" is out of range (0 to 2147483647): 18446744073709551615");
     QTest::newRow("comment number wraps") << QStringLiteral("/api/topic/")
                                           << body("{'comments':[{'no':4294967297,'body':'b'}],'total':1,'title':'t'}")
                                           << QStringLiteral("FormatException: \"no\" is out of range (0 to 2147483647): 4294967297");
     QTest::newRow("negative votes") << QStringLiteral("/api/topic/")
                                     << body("{'comments':[{'no':1,'body':'b','minus':-4}],'total':1,'title':'t'}")
                                     << QStringLiteral("FormatException: \"minus\" is out of range (0 to 2147483647): -4");
-    QTest::newRow("anchor past int") << QStringLiteral("/api/topic/")
-                                     << body("{'comments':[{'no':1,'body':'b','anchors':[2147483648]}],'total':1,'title':'t'}")
-                                     << QStringLiteral("FormatException: \"anchors\" is out of range (-2147483648 to 2147483647): 2147483648");
+    QTest::newRow("anchor as text") << QStringLiteral("/api/topic/")
+                                    << body("{'comments':[{'no':1,'body':'b','anchors':[2,'3']}],'total':1,'title':'t'}")
+                                    << QStringLiteral("TypeError: \"anchors\" must be an array of integers, got array");
+}
+
+// An anchor that cannot name a comment goes on its own: the page, its other
+// anchors and every later fetch of newer comments stay.
+void TestApiService::anchorsThatNameNoCommentAreDroppedAlone()
+{
+    _board.answerCustom(QStringLiteral("/api/topic/"),
+                        body("{'comments':[{'no':1,'body':'a','anchors':[99999999999,-2]},"
+                             "{'no':2,'body':'b','anchors':[1,2147483648],'reverse_anchors':[18446744073709551615,1]}],"
+                             "'total':2,'title':'t'}"),
+                        "application/json");
+    const Json page = wait(api_service::fetchCommentsWithPagination(5));
+    QCOMPARE(page["comments"].size(), size_t(2));
+    const auto first = AppDatabase::shared().getComment(5, 1);
+    const auto second = AppDatabase::shared().getComment(5, 2);
+    QVERIFY(first && second);
+    QCOMPARE(first->anchors, QList<int>());
+    QCOMPARE(second->anchors, QList<int>{1});
+    QCOMPARE(second->reverseAnchors, QList<int>{1});
+    const Comment decoded = Comment::fromJson(page["comments"][1]);
+    QCOMPARE(decoded.anchors, QList<int>{1});
+    QCOMPARE(decoded.reverseAnchors, QList<int>{1});
 }
 
 void TestApiService::rejectsIntegersOutOfRange()
