@@ -142,6 +142,10 @@ QCoro::Task<> FavoritesState::runMetaUpdateLoop()
             // One topic's failure is silent; the run goes on.
             qCDebug(lumieHistory) << "⚠️ [_runMetaUpdateLoop] id=" << id->get<qint64>() << e.what();
         }
+        // The screen may have gone during the request (at quit the request is
+        // aborted and this resumes): nothing of it may be touched now.
+        if (!self)
+            co_return;
         if (!requested)
             continue; // too old: no request, no pause
         if (sleeper)

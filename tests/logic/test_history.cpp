@@ -7,6 +7,7 @@
 #include "logic/historypanelstate.h"
 #include "logic/searchstate.h"
 #include "logic/watchedtopics.h"
+#include "board/http.h"
 #include "storage/notifiers.h"
 #include "storage/storageapi.h"
 #include "demoboard.h"
@@ -14,6 +15,7 @@
 #include "waitfor.h"
 
 #include <QCoroTimer>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -97,6 +99,7 @@ private slots:
     void checkCountsRequestsAndAnnouncesGrownTopics();
     void secondCheckWhileOneRunsStartsNothing();
     void reloadAskedForDuringReloadIsNotLost();
+    void checkOutlivedByItsScreenEndsWithoutTouchingIt();
     void removalDropsRowAndStoredComments();
 
     void panelReadsStoredLayout_data();
@@ -262,6 +265,27 @@ void TestHistory::secondCheckWhileOneRunsStartsNothing()
     state.startBackgroundMetaUpdate();
     QTRY_VERIFY_WITH_TIMEOUT(!state.isMetaUpdating(), 10000);
     QCOMPARE(_board.requests(QStringLiteral("/api/topics/meta")).size(), 2);
+}
+
+// The screen (and its state) goes while a check's request is under way: the
+// answer resumes the run, which must end without touching the freed state
+// (the real pause is taken on the state's behalf; the sanitizers see a touch).
+void TestHistory::checkOutlivedByItsScreenEndsWithoutTouchingIt()
+{
+    watch(0, 2);
+    watch(1, 0);
+    auto state = std::make_unique<FavoritesState>();
+    ts::waitFor(state->loadWatchedTopics());
+    _board.delayResponses(QStringLiteral("/api/topics/meta"), 150);
+    QSignalSpy answered(&http::network(), &QNetworkAccessManager::finished);
+    ts::waitFor(state->refreshWatched());
+    QVERIFY(state->isMetaUpdating());
+    QTRY_COMPARE(_board.requests(QStringLiteral("/api/topics/meta")).size(), 1);
+    state.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 1, 5000);
+    QCoreApplication::processEvents();
+    // Nothing asked on behalf of the gone screen.
+    QCOMPARE(_board.requests(QStringLiteral("/api/topics/meta")).size(), 1);
 }
 
 void TestHistory::reloadAskedForDuringReloadIsNotLost()

@@ -3,6 +3,7 @@
 // that could lose them, and that opening a clip keeps its topic's stored data.
 #include "board/apiservice.h"
 #include "board/boardconfig.h"
+#include "board/http.h"
 #include "clipsfixture.h"
 #include "core/records.h"
 #include "demoboard.h"
@@ -21,6 +22,7 @@
 #include "logic/topicdetailcontroller.h"
 #include "waitfor.h"
 
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -132,6 +134,26 @@ private slots:
         QCOMPARE(_pauses.size(), 2); // none for the removed clip
         QVERIFY(!w.screen->statusStrip()->isVisible());
         QCOMPARE(w.screen->cards().size(), 2);
+    }
+
+    // The screen goes while a reply check's request is under way: the run
+    // ends when the answer comes, touching nothing of the screen.
+    void replyCheckOutlivedByItsScreenEndsQuietly()
+    {
+        const qint64 tid = readTopic();
+        clipComment(tid, 2, 0);
+        clipComment(tid, 4, 0);
+        _board.delayResponses(QStringLiteral("/api/comment/"), 150);
+        QSignalSpy answered(&http::network(), &QNetworkAccessManager::finished);
+        auto w = std::make_unique<ClipsWindow>(); // the real pauses, owned by the screen
+        _board.clearRequests();
+        auto run = w->screen->refresh();
+        QTRY_COMPARE(_board.requests(QStringLiteral("/api/comment/")).size(), 1);
+        w.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 1, 5000);
+        QCoreApplication::processEvents();
+        QCOMPARE(_board.requests(QStringLiteral("/api/comment/")).size(), 1); // the second clip is not asked for
+        QVERIFY(!clipsUpdatingNotifier().value());
     }
 
     void noCandidateMeansNoRequestAndNoChange()
