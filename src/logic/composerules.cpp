@@ -11,6 +11,12 @@ QString startingText(const std::optional<QString> &initialText, const std::optio
     return QString();
 }
 
+bool keepsTextOnQuit(const QString &text, const QString &startingText)
+{
+    const QString kept = text.trimmed();
+    return !kept.isEmpty() && kept != startingText.trimmed();
+}
+
 std::optional<int> findOwnComment(const QList<Comment> &comments, const QString &sentText, int heldAtOpen)
 {
     const QString wanted = sentText.trimmed();

@@ -15,6 +15,11 @@ namespace compose_rules {
 // stored draft; otherwise nothing.
 QString startingText(const std::optional<QString> &initialText, const std::optional<QString> &draft);
 
+// Whether quitting keeps the field's text as the topic's draft: only text
+// the reader changed from what the page started with (a reply's untouched
+// ">>N" must not replace an older draft), and never blank text.
+bool keepsTextOnQuit(const QString &text, const QString &startingText);
+
 // The position of the reader's posted comment: searching from the last
 // comment to the first, the first whose body equals the sent text, both with
 // surrounding white space removed. Only comments numbered above

@@ -3,7 +3,9 @@
 // other registered write) before the window goes.
 #include "demoenv.h"
 #include "detailviewfixture.h"
+#include "storage/cacheservice.h"
 #include "storage/pendingwrites.h"
+#include "ui/reading/commentcomposepage.h"
 #include "ui/settings/settingsscreen.h"
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
@@ -11,6 +13,7 @@
 #include "ui/shell/topicarea.h"
 #include "ui/shell/topictabbar.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -90,6 +93,52 @@ private slots:
         QCOMPARE(drafts, 1);
         QCOMPARE(Preferences::shared().getInt(key), 40);
         QCOMPARE(Preferences::shared().getReal(PrefKeys::windowWidth), double(window.width()));
+    }
+
+    // Closing the real window with a reply open: text the reader typed is
+    // kept, the reply's untouched ">>N" never replaces an older draft.
+    void closingTheWindowKeepsOnlyTypedComposerText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("draftAfter");
+        QTest::newRow("untouched reply") << QString() << QStringLiteral("前の下書き");
+        QTest::newRow("typed reply") << QStringLiteral(" 続きを書いた") << QStringLiteral(">>3 続きを書いた");
+    }
+    void closingTheWindowKeepsOnlyTypedComposerText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, draftAfter);
+        storeTopic(kTopic, 150);
+        CacheService::saveDraft(kTopic, QStringLiteral("前の下書き"));
+        DesktopWindow window;
+        window.init();
+        auto *shell = new MacShell({});
+        reading::installOpeners(shell);
+        window.installRoot(shell);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        shell->openInNew(kTopic, QStringLiteral("猫の話"), 150, QStringLiteral("2025/01/10 21:00"));
+        auto *view = qobject_cast<TopicDetailView *>(shell->topicArea()->paneFor(kTopic));
+        QVERIFY(view);
+        QTRY_VERIFY(settled(view));
+        QTRY_VERIFY(view->currentPageWidget()->isLaidOut());
+        CommentTile *tile = view->currentPageWidget()->tileForNo(3);
+        QVERIFY(tile);
+        QTest::mouseClick(tile, Qt::RightButton, {}, QPoint(40, 10));
+        QPushButton *reply = nullptr;
+        QTRY_VERIFY((reply = sheetButton(QStringLiteral("このコメントに返信"))));
+        reply->click();
+        CommentComposePage *page = nullptr;
+        QTRY_VERIFY((page = window.findChild<CommentComposePage *>()) && page->isVisible());
+        QCOMPARE(page->text(), QStringLiteral(">>3"));
+        if (!typed.isEmpty()) {
+            page->field()->moveCursor(QTextCursor::End);
+            page->field()->textCursor().insertText(typed); // as an input method would
+        }
+
+        window.close();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(CacheService::loadDraft(kTopic), std::optional<QString>(draftAfter));
     }
 
     // Closing a tab is no quit, but its pane goes: the position waiting on

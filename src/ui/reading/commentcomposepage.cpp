@@ -217,7 +217,8 @@ void CommentComposePage::_loadDraft()
     std::optional<QString> draft;
     if (!_inputs.initialText || _inputs.initialText->isEmpty())
         draft = CacheService::loadDraft(_inputs.topicId);
-    _ctrl->setPlainText(compose_rules::startingText(_inputs.initialText, draft));
+    _startingText = compose_rules::startingText(_inputs.initialText, draft);
+    _ctrl->setPlainText(_startingText);
     _ctrl->moveCursor(QTextCursor::End);
 }
 
@@ -353,7 +354,7 @@ void CommentComposePage::saveDraftForQuit()
 {
     if (_allowPop)
         return;
-    const QString text = _ctrl->toPlainText().trimmed();
-    if (!text.isEmpty())
-        CacheService::saveDraft(_inputs.topicId, text);
+    const QString text = _ctrl->toPlainText();
+    if (compose_rules::keepsTextOnQuit(text, _startingText))
+        CacheService::saveDraft(_inputs.topicId, text.trimmed());
 }

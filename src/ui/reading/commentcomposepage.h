@@ -46,8 +46,9 @@ public:
     void requestLeave();
     // The send action.
     QCoro::Task<> _goToConfirm();
-    // Quitting the application with text in the field keeps it as the
-    // topic's draft, as "はい" would; nothing when the page is closing anyway.
+    // Quitting the application with text the reader changed keeps it as the
+    // topic's draft, as "はい" would; nothing when the page is closing anyway,
+    // and nothing for the untouched text the page opened with.
     void saveDraftForQuit();
 
     const CommentComposeInputs &inputs() const { return _inputs; }
@@ -81,6 +82,7 @@ private:
 
     CommentComposeInputs _inputs;
     Options _options;
+    QString _startingText; // what the field opened with
     bool _isSending = false;
     bool _allowPop = false;
     bool _guardInstalled = false;
