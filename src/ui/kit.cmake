@@ -20,5 +20,6 @@ list(APPEND UI_SOURCES
   kit/apptoast.h kit/apptoast.cpp
   kit/appspinner.h kit/appspinner.cpp
   kit/afterpaint.h kit/afterpaint.cpp
+  kit/plaintext.h kit/plaintext.cpp
 )
 qt6_add_resources(UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kit/icons/kit_icons.qrc)

@@ -7,6 +7,7 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plaintext.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ public:
     void setText(const QString &text)
     {
         _text = text;
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         update();
     }
     QString text() const { return _text; }

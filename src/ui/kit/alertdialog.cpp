@@ -16,6 +16,7 @@ namespace {
 QLabel *textLabel(const QString &text, int size, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText); // titles and messages may quote a name the reader gave
     label->setFont(Fonts::ui(size, weight));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -12,6 +12,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/navigationbar.h"
 #include "ui/kit/navigationstack.h"
+#include "ui/kit/plaintext.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -121,7 +122,7 @@ CommentComposePage::CommentComposePage(const CommentComposeInputs &inputs, Optio
     headerLayout->addWidget(icon, 0, Qt::AlignTop);
     _header = secondaryLabel(headerText(_inputs.topicTitle), 13, QFont::Normal, headerBox);
     _header->setWordWrap(true);
-    _header->setToolTip(_inputs.topicTitle);
+    _header->setToolTip(plainToolTip(_inputs.topicTitle));
     _header->setMinimumWidth(40);
     headerLayout->addWidget(_header, 1);
     bodyLayout->addWidget(headerBox);

@@ -13,6 +13,7 @@ TopicTabPlaceholder::TopicTabPlaceholder(const TopicTab &tab, QWidget *parent) :
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     auto *title = new QLabel(tab.title, this);
+    title->setTextFormat(Qt::PlainText); // the board's title, never markup
     title->setObjectName(QStringLiteral("topicTitle"));
     title->setFont(Fonts::ui(17, QFont::DemiBold));
     title->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plaintext.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -22,7 +23,7 @@ TabChip::TabChip(const TopicTab &tab, bool active, QWidget *parent) : QWidget(pa
     setMinimumWidth(minWidth);
     setMaximumWidth(maxWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setToolTip(tab.title);
+    setToolTip(plainToolTip(tab.title));
     setCursor(Qt::PointingHandCursor);
 }
 
