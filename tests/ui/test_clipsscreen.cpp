@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -394,6 +396,62 @@ private slots:
         QTRY_COMPARE(w.stack->currentPage(), static_cast<QWidget *>(w.screen));
         QTRY_COMPARE(chipTexts(w.screen), (QStringList{"未分類(1)", "📝マイコメント", "仕事"}));
         QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+    }
+
+    // A store that refuses writes (a full disk, say; made here by triggers
+    // that fail every write of labels): each label action says so and the
+    // list stays as it was; nothing ends the program.
+    void labelWritesTheStoreRefusesSayItAndKeepTheList()
+    {
+        api_service::addClipLabel(QStringLiteral("仕事"));
+        ClipsWindow w;
+        QTest::mouseClick(w.screen->menuButton(), Qt::LeftButton);
+        ActionSheet *sheet = w.presented<ActionSheet>();
+        QVERIFY(sheet);
+        QTest::mouseClick(buttonNamed(sheet, QStringLiteral("ラベル管理")), Qt::LeftButton);
+        LabelManagementScreen *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<LabelManagementScreen *>(w.stack->currentPage())));
+        QCOMPARE(page->rows().size(), 1);
+
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuser"));
+            raw.setDatabaseName(AppDatabase::shared().filePath());
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            for (const char *event : {"INSERT", "UPDATE", "DELETE"})
+                QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON clip_labels "
+                                              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                                   .arg(QLatin1String(event))));
+            q.finish();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("refuser"));
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+
+        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+        AlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = w.presented<AlertDialog>()));
+        typeInto(alert, QStringLiteral("趣味"));
+        QTest::mouseClick(buttonNamed(alert, QStringLiteral("追加")), Qt::LeftButton);
+        QTRY_COMPARE(toasts.size(), 1);
+        QTRY_VERIFY(!w.presented<AlertDialog>());
+
+        QTest::mouseClick(page->rows().at(0), Qt::LeftButton);
+        QTRY_VERIFY((alert = w.presented<AlertDialog>()));
+        typeInto(alert, QStringLiteral("遊び"));
+        QTest::mouseClick(buttonNamed(alert, QStringLiteral("保存")), Qt::LeftButton);
+        QTRY_COMPARE(toasts.size(), 2);
+        QTRY_VERIFY(!w.presented<AlertDialog>());
+
+        rightClick(page->rows().at(0));
+        QTRY_VERIFY((alert = w.presented<AlertDialog>()));
+        QTest::mouseClick(buttonNamed(alert, QStringLiteral("削除")), Qt::LeftButton);
+        QTRY_COMPARE(toasts.size(), 3);
+        for (const QList<QVariant> &t : std::as_const(toasts))
+            QCOMPARE(t.first().toString(), QStringLiteral("保存に失敗しました"));
+        QCOMPARE(page->rows().size(), 1);
+        QCOMPARE(page->rows().first()->nameText(), QStringLiteral("仕事"));
+        QVERIFY(labelNamed(QStringLiteral("仕事")) > 0);
     }
 
     void deletedSelectedLabelLeavesNoChipSelected()

@@ -26,6 +26,9 @@
 Q_LOGGING_CATEGORY(lcLabels, "lumie.ui.labels")
 
 namespace {
+// A write the store refused (locked, read-only, full disk): the list stays as it was.
+const QString kSaveFailed = QStringLiteral("保存に失敗しました");
+
 QString failureText(const std::exception &e)
 {
     if (const auto *own = dynamic_cast<const LumieError *>(&e))
@@ -207,6 +210,7 @@ void LabelManagementScreen::addLabel()
                 api_service::addClipLabel(name);
             } catch (const std::exception &e) {
                 qCDebug(lcLabels).noquote() << "❌ [LabelManagementScreen] add failed:" << failureText(e);
+                self->_toast(kSaveFailed);
                 return;
             }
             self->loadLabels();
@@ -238,6 +242,7 @@ void LabelManagementScreen::editLabel(const ClipLabelItem &label)
                 api_service::updateClipLabel(id, *clips::acceptedLabelName(text));
             } catch (const std::exception &e) {
                 qCDebug(lcLabels).noquote() << "❌ [LabelManagementScreen] rename failed:" << failureText(e);
+                self->_toast(kSaveFailed);
                 return;
             }
             self->loadLabels();
@@ -263,6 +268,7 @@ void LabelManagementScreen::deleteLabel(const ClipLabelItem &label)
             api_service::deleteClipLabel(id);
         } catch (const std::exception &e) {
             qCDebug(lcLabels).noquote() << "❌ [LabelManagementScreen] delete failed:" << failureText(e);
+            self->_toast(kSaveFailed);
             return;
         }
         self->loadLabels();
