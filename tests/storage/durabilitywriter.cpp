@@ -1,6 +1,6 @@
 // The child of the durability test: writes comment pages, clips and
 // preferences in a loop until it is killed, and prints "clip N" after each
-// clip's transaction has committed.
+// clip's transaction and its preferences have reached the disk.
 #include "storage/appdatabase.h"
 #include "storage/preferences.h"
 #include "storage/storageapi.h"
@@ -50,6 +50,7 @@ int main(int argc, char *argv[])
         prefs.setInt(PrefKeys::scroll(topic), n);
         prefs.setReal(PrefKeys::scrollFrac(topic), 0.25);
         prefs.setText(PrefKeys::blockedComments(topic), QStringLiteral("[1,2,%1]").arg(n));
+        prefs.flush(); // the per-topic keys are on disk before the line acknowledges them
         std::printf("clip %d\n", n);
         std::fflush(stdout);
     }

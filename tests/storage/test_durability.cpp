@@ -1,16 +1,19 @@
-// A writer killed with SIGKILL at random moments: the database stays whole,
-// every clip committed before the kill is there, and the preferences file
-// still parses, round after round on the same files.
+// A writer killed with SIGKILL at random moments: the database and the
+// per-topic state file stay whole, every clip committed before the kill is
+// there, and so is the last acknowledged per-topic value, round after round
+// on the same files.
 #include "storage/preferences.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 #ifndef DURABILITY_WRITER
 #error "DURABILITY_WRITER must name the writer program"
@@ -23,7 +26,7 @@ struct Check {
     QSet<int> clips;
 };
 
-Check inspect(const QString &file)
+Check inspect(const QString &file, bool clips = true)
 {
     Check out;
     {
@@ -33,7 +36,7 @@ Check inspect(const QString &file)
             QSqlQuery q(db);
             if (q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next())
                 out.integrity = q.value(0).toString();
-            if (q.exec(QStringLiteral("SELECT number FROM comments WHERE is_clipped = 1")))
+            if (clips && q.exec(QStringLiteral("SELECT number FROM comments WHERE is_clipped = 1")))
                 while (q.next())
                     out.clips.insert(q.value(0).toInt());
         }
@@ -104,11 +107,20 @@ void TestDurability::survivesKillsAtRandomMoments()
         const QSet<int> missing = committed - check.clips;
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("round %1 lost clips").arg(round)));
 
-        QSettings raw(prefs, QSettings::IniFormat);
-        QCOMPARE(raw.status(), QSettings::NoError);
+        // The per-topic keys live in a SQLite file of their own beside the INI file.
+        const QString topicState = dir.filePath(QStringLiteral("lumie_topic_state.sqlite"));
+        QVERIFY2(QFileInfo::exists(topicState), "the writer wrote no per-topic state");
+        QCOMPARE(inspect(topicState, false).integrity, QStringLiteral("ok"));
+        // The last acknowledged value is there (or one written after it, not yet acknowledged).
+        const int last = *std::max_element(committed.cbegin(), committed.cend());
+        const qint64 topic = 1 + last % 5;
         Preferences reread(prefs);
-        QVERIFY2(reread.error().isEmpty(), qPrintable(reread.error()));
-        QVERIFY(!reread.keys().isEmpty());
+        const auto scroll = reread.getInt(PrefKeys::scroll(topic));
+        QVERIFY2(scroll && *scroll >= last && (*scroll - last) % 5 == 0,
+                 qPrintable(QStringLiteral("round %1: scroll of topic %2 is %3, acknowledged %4")
+                                .arg(round).arg(topic).arg(scroll.value_or(-1)).arg(last)));
+        QCOMPARE(reread.getText(PrefKeys::blockedComments(topic)), std::optional<QString>(QStringLiteral("[1,2,%1]").arg(*scroll)));
+        QCOMPARE(reread.getReal(PrefKeys::scrollFrac(topic)), std::optional<double>(0.25));
     }
 }
 

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QBuffer>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -522,9 +523,19 @@ void TestLists::imageLoaderSendsRefererAndDecodesAtWidth()
 
 void TestLists::imageLoaderRefusesOtherSchemes_data()
 {
+    // The file and data rows name images that would decode: only the scheme
+    // check keeps them from loading.
+    QImage square(8, 8, QImage::Format_RGB32);
+    square.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    square.save(&buffer, "PNG");
+    const QString file = _dir.filePath(QStringLiteral("local.png"));
+    square.save(file, "PNG");
     QTest::addColumn<QString>("url");
-    QTest::newRow("file") << QStringLiteral("file:///etc/passwd");
-    QTest::newRow("data") << QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
+    QTest::newRow("file") << QUrl::fromLocalFile(file).toString();
+    QTest::newRow("data") << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
     QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/x.png");
     QTest::newRow("no host") << QStringLiteral("http:///x.png");
     QTest::newRow("relative") << QStringLiteral("/img/t/1.jpg");
