@@ -17,6 +17,8 @@ int linkSpans(const uint8_t *data, size_t size);   // the body's plain and link 
 int driveFile(const uint8_t *data, size_t size);   // "content type\n" + body: charset decoding, the first-line rule
 int cacheFile(const uint8_t *data, size_t size);   // a cache file's content, read back as list and draft
 int clipImport(const uint8_t *data, size_t size);  // a clip backup document imported into a small store
+int handOffPage(const uint8_t *data, size_t size); // typed text in the post hand-off page's textarea
+int topicState(const uint8_t *data, size_t size);  // the per-topic state file: hostile files, values read back
 
 struct Entry {
     const char *name;
@@ -25,7 +27,7 @@ struct Entry {
 inline constexpr Entry all[] = {
     {"records", records},     {"commentpage", commentPage}, {"postedat", postedAt},
     {"linkspans", linkSpans}, {"drivefile", driveFile},     {"cachefile", cacheFile},
-    {"clipimport", clipImport},
+    {"clipimport", clipImport}, {"handoffpage", handOffPage}, {"topicstate", topicState},
 };
 
 } // namespace fuzz
