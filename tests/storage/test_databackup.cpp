@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QThread>
 #include <QSqlDatabase>
@@ -384,6 +385,8 @@ private slots:
         doc += R"(], "labels": []})";
         const QString path = writeFile(QStringLiteral("many.json"), doc);
         const int raised = clipsUpdateNotifier().value();
+        StoreChanges noted; // what the archive index would be told
+        _db->setChangeListener([&](const StoreChanges &c) { noted.append(c); });
         ClipImportJob job;
         QSignalSpy finished(&job, &ClipImportJob::finished);
         QSignalSpy failed(&job, &ClipImportJob::failed);
@@ -406,6 +409,9 @@ private slots:
         QVERIFY(progress.contains(std::tuple(int(DataBackupService::ImportProgress::Writing), 2000, 2500)));
         QCOMPARE(clipsUpdateNotifier().value(), raised + 1); // raised on this thread
         QCOMPARE(getClippedComments().size(), 2500); // this thread's connection sees them
+        const QSet<std::pair<qint64, int>> notedClips(noted.comments.cbegin(), noted.comments.cend());
+        QCOMPARE(notedClips.size(), 2500);
+        _db->setChangeListener(nullptr);
 
         // A refused text reports the import's message; nothing is written.
         QVERIFY(job.startText(QStringLiteral(R"({"clips": [{"topicId": 1, "no": "x"}], "labels": []})")));
