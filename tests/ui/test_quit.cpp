@@ -121,8 +121,8 @@ private slots:
         auto *view = qobject_cast<TopicDetailView *>(shell->topicArea()->paneFor(kTopic));
         QVERIFY(view);
         QTRY_VERIFY(settled(view));
-        QTRY_VERIFY(view->currentPageWidget()->isLaidOut());
-        CommentTile *tile = view->currentPageWidget()->tileForNo(3);
+        QTRY_VERIFY(view->pager().currentPageWidget()->isLaidOut());
+        CommentTile *tile = view->pager().currentPageWidget()->tileForNo(3);
         QVERIFY(tile);
         QTest::mouseClick(tile, Qt::RightButton, {}, QPoint(40, 10));
         QPushButton *reply = nullptr;
