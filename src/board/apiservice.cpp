@@ -54,6 +54,14 @@ QString encodeUriComponent(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
 }
 
+// A failing server is, for whoever waits on it, as good as unreachable.
+[[noreturn]] static void throwForStatus(const QString &message, int status)
+{
+    if (status >= 500 || status == 429)
+        throw NetworkError(message);
+    throw GeneralError(message);
+}
+
 QCoro::Task<Json> _fetchJson(const QString &url)
 {
     const QUrl parsed(url);
@@ -66,9 +74,9 @@ QCoro::Task<Json> _fetchJson(const QString &url)
     request.timeout = http::timeouts().api;
     const std::optional<http::Response> response = co_await http::send(request);
     if (!response)
-        throw GeneralError(QStringLiteral("タイムアウト: API応答がありません"));
+        throw NetworkError(QStringLiteral("タイムアウト: API応答がありません"));
     if (response->status != 200)
-        throw GeneralError(QStringLiteral("API Error: ") + QString::number(response->status));
+        throwForStatus(QStringLiteral("API Error: ") + QString::number(response->status), response->status);
     co_return json::parse(response->text);
 }
 
@@ -203,9 +211,9 @@ QCoro::Task<Json> fetchTopicMeta(qint64 topicId)
 
     const std::optional<http::Response> response = co_await http::send(request);
     if (!response)
-        throw GeneralError(QStringLiteral("タイムアウト: 30秒以内に応答なし"));
+        throw NetworkError(QStringLiteral("タイムアウト: 30秒以内に応答なし"));
     if (response->status != 200)
-        throw GeneralError(QStringLiteral("fetchTopicMeta failed: ") + QString::number(response->status));
+        throwForStatus(QStringLiteral("fetchTopicMeta failed: ") + QString::number(response->status), response->status);
 
     const Json decoded = json::parse(response->text);
     json::requireObject(decoded, "topic metadata response");

@@ -30,6 +30,14 @@ bool AppConfig::hasApiBase() { return baseSlot().has_value(); }
 void AppConfig::setApiBase(const QString &base) { baseSlot() = base; }
 void AppConfig::resetApiBase() { baseSlot().reset(); }
 
+static bool &driveReachedSlot()
+{
+    static bool reached = false;
+    return reached;
+}
+
+bool AppConfig::driveReachedAtStart() { return driveReachedSlot(); }
+
 QString AppConfig::driveRequestUrl(qint64 nowMs)
 {
     const BoardConfig &config = BoardConfig::shared();
@@ -58,7 +66,7 @@ QCoro::Task<QString> AppConfig::_fetchApiBaseFromGoogleDrive()
         throw;
     }
     if (!response)
-        throw GeneralError(QStringLiteral("タイムアウト: 12秒以内に応答なし"));
+        throw NetworkError(QStringLiteral("タイムアウト: 12秒以内に応答なし"));
 
     qCDebug(lumieConfig).noquote() << QStringLiteral("📊 ステータスコード: ") + QString::number(response->status);
     qCDebug(lumieConfig).noquote()
@@ -81,9 +89,11 @@ QCoro::Task<void> AppConfig::initializeApiBase()
 {
     const QString fallback = BoardConfig::shared().fallbackApiBase;
     QString base;
+    driveReachedSlot() = true;
     try {
         base = (co_await _fetchApiBaseFromGoogleDrive()).trimmed();
     } catch (const LumieError &e) {
+        driveReachedSlot() = dynamic_cast<const NetworkError *>(&e) == nullptr;
         qCDebug(lumieConfig).noquote()
             << QStringLiteral("エラー: Google Drive から apiBase の読み込みに失敗しました: ") + e.display();
         qCDebug(lumieConfig).noquote() << QStringLiteral("⚠️ 既定の apiBase を使用します: ") + fallback;

@@ -17,6 +17,10 @@ public:
     // read, or its first line is not an absolute http(s) URL, the configured
     // fallback base is taken so that the board stays reachable.
     static QCoro::Task<void> initializeApiBase();
+    // Whether the last initializeApiBase could reach the Drive file at all
+    // (whatever its first line said): false after a connection failure or
+    // a time-out, the sign of a machine that is offline.
+    static bool driveReachedAtStart();
 
     // The Drive file's first line, trimmed (may be empty). Raises GeneralError
     // on a time-out, a status other than 200 or a failed request.

@@ -149,9 +149,9 @@ QCoro::Task<std::optional<Response>> send(Request request)
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw GeneralError(reply->errorString());
+        throw NetworkError(reply->errorString());
     if (reply->error() != QNetworkReply::NoError && !isStatusError(reply->error(), status.toInt()))
-        throw GeneralError(reply->errorString());
+        throw NetworkError(reply->errorString());
     if (reply->isOpen())
         raw += reply->readAll();
     if (raw.size() > cap)
@@ -164,7 +164,7 @@ QCoro::Task<std::optional<Response>> send(Request request)
     bool declaredOk = false;
     const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declaredOk);
     if (declaredOk && (encoding.isEmpty() || encoding == "identity") && raw.size() < declared)
-        throw GeneralError(QStringLiteral("応答が途中で切れました（%1 / %2 バイト）").arg(raw.size()).arg(declared));
+        throw NetworkError(QStringLiteral("応答が途中で切れました（%1 / %2 バイト）").arg(raw.size()).arg(declared));
 
     Response out;
     out.status = status.toInt();

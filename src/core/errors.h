@@ -26,6 +26,15 @@ public:
     QString kind() const override { return QStringLiteral("Exception"); }
 };
 
+// The board could not be reached or did not answer: the connection failed or
+// broke off, the time-out struck, or the server failed (a 5xx status or 429).
+// Shown like any other failure; what differs is that trying again at once
+// is pointless, so the background watch waits longer after one.
+class NetworkError : public GeneralError {
+public:
+    using GeneralError::GeneralError;
+};
+
 // Data that is well-formed JSON but breaks the expected shape or values.
 class FormatError : public LumieError {
 public:

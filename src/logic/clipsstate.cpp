@@ -40,6 +40,7 @@ void ClipsState::dispose()
 {
     _disposed = true;
     _onBanner = {};
+    _onFinished = {};
 }
 
 void ClipsState::_changed()
@@ -181,23 +182,34 @@ QCoro::Task<> ClipsState::_pause()
 
 QCoro::Task<> ClipsState::startBackgroundThreadUpdate(std::optional<qint64> labelId)
 {
+    co_await runReplyCheck(labelId, false);
+}
+
+QCoro::Task<std::optional<ClipCheckReport>> ClipsState::runReplyCheck(std::optional<qint64> labelId,
+                                                                     bool stopOnNetworkFailure)
+{
     if (_isUpdatingThreads || _disposed)
-        co_return;
+        co_return std::nullopt;
     auto self = shared_from_this(); // the run may outlive the screen by one step
     _isUpdatingThreads = true;
     clipsUpdatingNotifier().setValue(true);
     _changed();
+    ClipCheckReport report;
     try {
-        co_await _backgroundUpdateThreads(labelId);
+        co_await _backgroundUpdateThreads(labelId, stopOnNetworkFailure, &report);
     } catch (const std::exception &e) {
         qCDebug(lcClips).noquote() << "Update failed: " << errorText(e);
     }
     _isUpdatingThreads = false;
     clipsUpdatingNotifier().setValue(false);
     _changed();
+    if (_onFinished && !_disposed)
+        _onFinished(report);
+    co_return report;
 }
 
-QCoro::Task<> ClipsState::_backgroundUpdateThreads(std::optional<qint64> labelId)
+QCoro::Task<> ClipsState::_backgroundUpdateThreads(std::optional<qint64> labelId, bool stopOnNetworkFailure,
+                                                   ClipCheckReport *report)
 {
     const QList<ClipItem> candidates = clips::replyCheckCandidates(_clips, labelId, _now());
     if (candidates.isEmpty())
@@ -232,13 +244,24 @@ QCoro::Task<> ClipsState::_backgroundUpdateThreads(std::optional<qint64> labelId
                 if (!update->notice.isEmpty())
                     _updateBadges.insert(clips::clipKey(before), update->notice);
                 _changed();
-                if (update->hasNewReplies && _onBanner)
-                    _onBanner(ClipReplyBanner{update->bannerText(before.topicTitle),
-                                              openRequestFor(before, update->newestReplyNo)});
+                if (update->hasNewReplies) {
+                    const ClipReplyBanner banner{update->bannerText(before.topicTitle),
+                                                 openRequestFor(before, update->newestReplyNo)};
+                    report->replies.append(banner);
+                    if (_onBanner)
+                        _onBanner(banner);
+                }
                 api_service::updateClippedCommentStats(before.topicId, before.no, update->plus, update->minus,
                                                        update->anchors, update->reverseAnchors);
             } else if (clip) {
                 qCDebug(lcClips) << "🔔 [ClipsScreen] no comment for" << clips::clipKey(candidate) << "in the answer";
+            }
+        } catch (const NetworkError &e) {
+            qCDebug(lcClips).noquote() << "Update failed: " + errorText(e);
+            if (stopOnNetworkFailure) {
+                // The board is out of reach: the other clips would fail the same way.
+                report->networkFailed = true;
+                break;
             }
         } catch (const std::exception &e) {
             qCDebug(lcClips).noquote() << "Update failed: " + errorText(e);

@@ -38,6 +38,12 @@ struct ClipReplyBanner {
     ClipOpenRequest open; // at the reply when it is known, else at the clip
 };
 
+// What one run of the reply check found.
+struct ClipCheckReport {
+    QList<ClipReplyBanner> replies; // one per clip with new replies, in check order
+    bool networkFailed = false; // the run stopped early: the board could not be reached
+};
+
 struct ClipsStateOptions {
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep; // QCoro::sleepFor when empty
     std::function<QDateTime()> clock; // the system clock when empty
@@ -86,6 +92,12 @@ public:
     // The reply check. With a label, that label's clips; with none, every label's.
     // A second start while one runs is ignored. Completes when the run ends.
     QCoro::Task<> startBackgroundThreadUpdate(std::optional<qint64> labelId);
+    // The same run, for the background watch: nothing (at once) when a run is
+    // active; otherwise what the run found. With stopOnNetworkFailure the run
+    // ends at the first clip the board could not be asked about.
+    QCoro::Task<std::optional<ClipCheckReport>> runReplyCheck(std::optional<qint64> labelId, bool stopOnNetworkFailure);
+    // Called at the end of every run that was not stopped by dispose().
+    void setCheckFinishedHandler(std::function<void(const ClipCheckReport &)> handler) { _onFinished = std::move(handler); }
     bool isUpdatingThreads() const { return _isUpdatingThreads; }
     QString updateStatusText() const { return _updateStatusText; }
     // The key (clipKey) of the clip being checked, empty when none.
@@ -95,7 +107,7 @@ public:
     void setBannerHandler(std::function<void(const ClipReplyBanner &)> handler) { _onBanner = std::move(handler); }
 
 private:
-    QCoro::Task<> _backgroundUpdateThreads(std::optional<qint64> labelId);
+    QCoro::Task<> _backgroundUpdateThreads(std::optional<qint64> labelId, bool stopOnNetworkFailure, ClipCheckReport *report);
     QCoro::Task<> _pause();
     QDateTime _now() const;
     void _changed();
@@ -115,4 +127,5 @@ private:
     quint64 _listRevision = 0;
     bool _disposed = false;
     std::function<void(const ClipReplyBanner &)> _onBanner;
+    std::function<void(const ClipCheckReport &)> _onFinished;
 };

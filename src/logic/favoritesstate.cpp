@@ -2,6 +2,7 @@
 #include "logic/pause.h"
 
 #include "board/apiservice.h"
+#include "core/errors.h"
 #include "core/json.h"
 #include "logic/topictiledata.h"
 #include "logic/watchedtopics.h"
@@ -98,26 +99,43 @@ void FavoritesState::startBackgroundMetaUpdate()
 {
     if (_isMetaUpdating)
         return;
-    _isMetaUpdating = true;
-    emit metaUpdatingChanged(true);
-    detached(_runAndClear(), "[_runMetaUpdateLoop]");
+    detached([](FavoritesState *state) -> QCoro::Task<> { co_await state->_runAndClear(OnNetworkFailure::goOn); }(this),
+             "[_runMetaUpdateLoop]");
 }
 
-QCoro::Task<> FavoritesState::_runAndClear()
+QCoro::Task<std::optional<HistoryCheckReport>> FavoritesState::runCheck(OnNetworkFailure onFailure)
+{
+    if (_isMetaUpdating)
+        co_return std::nullopt;
+    co_return co_await _runAndClear(onFailure);
+}
+
+QCoro::Task<HistoryCheckReport> FavoritesState::_runAndClear(OnNetworkFailure onFailure)
 {
     QPointer<FavoritesState> self(this);
+    _isMetaUpdating = true;
+    emit metaUpdatingChanged(true);
+    HistoryCheckReport report;
     try {
-        co_await runMetaUpdateLoop();
+        co_await _runLoop(onFailure, &report);
     } catch (const std::exception &e) {
         qCDebug(lumieHistory) << "⚠️ [_runMetaUpdateLoop]" << e.what();
     }
     if (!self)
-        co_return;
+        co_return report;
     _isMetaUpdating = false;
     emit metaUpdatingChanged(false);
+    emit checkFinished(report);
+    co_return report;
 }
 
 QCoro::Task<> FavoritesState::runMetaUpdateLoop()
+{
+    HistoryCheckReport report;
+    co_await _runLoop(OnNetworkFailure::goOn, &report);
+}
+
+QCoro::Task<> FavoritesState::_runLoop(OnNetworkFailure onFailure, HistoryCheckReport *report)
 {
     QPointer<FavoritesState> self(this);
     QList<Json> copy;
@@ -137,7 +155,14 @@ QCoro::Task<> FavoritesState::runMetaUpdateLoop()
         _setProgress(watchedtopics::progressText(i + 1, count));
         bool requested = false;
         try {
-            co_await _checkOne(copy[i], now, &requested);
+            co_await _checkOne(copy[i], now, &requested, report);
+        } catch (const NetworkError &e) {
+            qCDebug(lumieHistory) << "⚠️ [_runMetaUpdateLoop] id=" << id->get<qint64>() << e.what();
+            if (onFailure == OnNetworkFailure::stop) {
+                // The board is out of reach: the other topics would fail the same way.
+                report->networkFailed = true;
+                break;
+            }
         } catch (const std::exception &e) {
             // One topic's failure is silent; the run goes on.
             qCDebug(lumieHistory) << "⚠️ [_runMetaUpdateLoop] id=" << id->get<qint64>() << e.what();
@@ -159,7 +184,7 @@ QCoro::Task<> FavoritesState::runMetaUpdateLoop()
     co_await loadWatchedTopics();
 }
 
-QCoro::Task<> FavoritesState::_checkOne(Json entry, QDateTime now, bool *requested)
+QCoro::Task<> FavoritesState::_checkOne(Json entry, QDateTime now, bool *requested, HistoryCheckReport *report)
 {
     QPointer<FavoritesState> self(this);
     const qint64 id = json::member(entry, "id")->get<qint64>();
@@ -191,6 +216,7 @@ QCoro::Task<> FavoritesState::_checkOne(Json entry, QDateTime now, bool *request
     if (!self)
         co_return;
     qCDebug(lumieHistory).noquote() << QStringLiteral("🔔 [_runMetaUpdateLoop] id=%1 %2 → %3").arg(id).arg(oldCount).arg(newCount);
+    report->grown.append({id, title, oldCount, newCount, posted});
     emit newComments(id, title, oldCount, newCount, posted);
 }
 

@@ -16,8 +16,22 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 
 using Json = nlohmann::ordered_json;
+
+// What one run of the new-comment check found.
+struct HistoryCheckReport {
+    struct Grown {
+        qint64 id = 0;
+        QString title;
+        int oldCount = 0;
+        int newCount = 0;
+        QString postedAt;
+    };
+    QList<Grown> grown; // in the order they were found
+    bool networkFailed = false; // the run stopped early: the board could not be reached
+};
 
 class FavoritesState : public QObject {
     Q_OBJECT
@@ -49,6 +63,12 @@ public:
     QCoro::Task<> refreshWatched();
     // Starts the check unless one is running.
     void startBackgroundMetaUpdate();
+    // What a network failure does to a run: the check started by hand goes
+    // on with the next topic; the background watch stops at the first one.
+    enum class OnNetworkFailure { goOn, stop };
+    // Runs the check unless one is running (then nothing, at once); completes
+    // when the run has ended, with what it found.
+    QCoro::Task<std::optional<HistoryCheckReport>> runCheck(OnNetworkFailure onFailure);
     // One pass of the check over a copy of the list.
     QCoro::Task<> runMetaUpdateLoop();
     // Forgets the topic and its stored comments (clipped ones stay); the
@@ -64,11 +84,14 @@ signals:
     void metaUpdatingChanged(bool running);
     // A watched topic has more comments than were stored.
     void newComments(qint64 id, const QString &title, int oldCount, int newCount, const QString &postedAt);
+    // A run of the check ended (however it was started), with what it found.
+    void checkFinished(const HistoryCheckReport &report);
 
 private:
     void _setProgress(const QString &text);
-    QCoro::Task<> _runAndClear();
-    QCoro::Task<> _checkOne(Json entry, QDateTime now, bool *requested);
+    QCoro::Task<HistoryCheckReport> _runAndClear(OnNetworkFailure onFailure);
+    QCoro::Task<> _runLoop(OnNetworkFailure onFailure, HistoryCheckReport *report);
+    QCoro::Task<> _checkOne(Json entry, QDateTime now, bool *requested, HistoryCheckReport *report);
 
     QList<std::shared_ptr<Json>> _topics;
     bool _isLoading = true;

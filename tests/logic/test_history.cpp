@@ -98,6 +98,8 @@ private slots:
 
     void checkCountsRequestsAndAnnouncesGrownTopics();
     void secondCheckWhileOneRunsStartsNothing();
+    void runReportsWhatItFoundAndTheWatchStopsAtANetworkFailure_data();
+    void runReportsWhatItFoundAndTheWatchStopsAtANetworkFailure();
     void reloadAskedForDuringReloadIsNotLost();
     void checkOutlivedByItsScreenEndsWithoutTouchingIt();
     void removalDropsRowAndStoredComments();
@@ -286,6 +288,64 @@ void TestHistory::checkOutlivedByItsScreenEndsWithoutTouchingIt()
     QCoreApplication::processEvents();
     // Nothing asked on behalf of the gone screen.
     QCOMPARE(_board.requests(QStringLiteral("/api/topics/meta")).size(), 1);
+}
+
+void TestHistory::runReportsWhatItFoundAndTheWatchStopsAtANetworkFailure_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("networkFailed");
+    QTest::newRow("by hand, board fine") << QString() << false << 3 << false;
+    QTest::newRow("watch, board fine") << QString() << true << 3 << false;
+    QTest::newRow("by hand, connection dropped") << QStringLiteral("drop") << false << 3 << false;
+    QTest::newRow("watch, connection dropped") << QStringLiteral("drop") << true << 1 << true;
+    QTest::newRow("watch, server failing") << QStringLiteral("503") << true << 1 << true;
+    // A bad answer is about one topic, not about the board: the run goes on.
+    QTest::newRow("watch, malformed answer") << QStringLiteral("malformed") << true << 3 << false;
+}
+
+void TestHistory::runReportsWhatItFoundAndTheWatchStopsAtANetworkFailure()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, stop);
+    QFETCH(int, requests);
+    QFETCH(bool, networkFailed);
+    const qint64 grown = watch(0, 4);
+    watch(1, 0);
+    watch(2, 0);
+    const QString meta = QStringLiteral("/api/topics/meta");
+    if (fault == QStringLiteral("drop"))
+        _board.dropConnection(meta);
+    else if (fault == QStringLiteral("503"))
+        _board.failWithStatus(meta, 503);
+    else if (fault == QStringLiteral("malformed"))
+        _board.answerMalformed(meta);
+
+    FavoritesState state;
+    Pauses pauses;
+    state.setSleeper(pauses.sleeper());
+    ts::waitFor(state.loadWatchedTopics());
+    QSignalSpy finished(&state, &FavoritesState::checkFinished);
+    const std::optional<HistoryCheckReport> report = ts::waitFor(
+        state.runCheck(stop ? FavoritesState::OnNetworkFailure::stop : FavoritesState::OnNetworkFailure::goOn));
+    QVERIFY(report);
+    // Topics asked about (the network stack may send a broken-off request twice).
+    QStringList asked = metaIds(_board.requests(meta));
+    asked.removeDuplicates();
+    QCOMPARE(asked.size(), requests);
+    QCOMPARE(report->networkFailed, networkFailed);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!state.isMetaUpdating());
+    QVERIFY(state.progressText().isEmpty());
+    if (fault.isEmpty()) {
+        QCOMPARE(report->grown.size(), 1);
+        QCOMPARE(report->grown[0].id, grown);
+        QCOMPARE(report->grown[0].title, _board.topicTitle(grown));
+        QCOMPARE(report->grown[0].newCount - report->grown[0].oldCount, 4);
+    } else {
+        QVERIFY(report->grown.isEmpty());
+    }
 }
 
 void TestHistory::reloadAskedForDuringReloadIsNotLost()

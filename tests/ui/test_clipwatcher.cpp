@@ -156,6 +156,43 @@ private slots:
         QVERIFY(!clipsUpdatingNotifier().value());
     }
 
+    void theWatchsRunReportsRepliesAndStopsAtANetworkFailure()
+    {
+        const qint64 tid = readTopic();
+        for (int no : {2, 4, 6})
+            clipComment(tid, no, 0);
+        ClipsWindow w({}, {}, options());
+        QList<ClipCheckReport> finished;
+        w.screen->state().setCheckFinishedHandler([&](const ClipCheckReport &r) { finished << r; });
+
+        // Every clip's request breaks off: the watch's run stops at the first.
+        _board.dropConnection(QStringLiteral("/api/comment/"));
+        _board.clearRequests();
+        std::optional<ClipCheckReport> report = testing_support::waitFor(w.screen->state().runReplyCheck(std::nullopt, true));
+        QVERIFY(report && report->networkFailed);
+        // Clips asked about (the network stack may send a broken-off request twice).
+        QStringList asked;
+        for (const DemoRequest &r : _board.requests(QStringLiteral("/api/comment/")))
+            asked << r.path;
+        asked.removeDuplicates();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(!w.screen->state().isUpdatingThreads());
+        QVERIFY(!w.screen->statusStrip()->isVisible());
+
+        // The board back: the run goes through and reports the clip that got a reply.
+        _board.clearFaults();
+        const int reply = _board.postComment(tid, QStringLiteral(">>4 それな"));
+        _board.clearRequests();
+        report = testing_support::waitFor(w.screen->state().runReplyCheck(std::nullopt, true));
+        QVERIFY(report && !report->networkFailed);
+        QCOMPARE(_board.requests(QStringLiteral("/api/comment/")).size(), 3);
+        QCOMPARE(report->replies.size(), 1);
+        QCOMPARE(report->replies[0].text, QStringLiteral("「それな」"));
+        QCOMPARE(report->replies[0].open.topicId, tid);
+        QCOMPARE(report->replies[0].open.commentNo, reply);
+        QCOMPARE(finished.size(), 2);
+    }
+
     void noCandidateMeansNoRequestAndNoChange()
     {
         storeClip(999001, 1, 0, QStringLiteral("古い"), QStringLiteral("2020/01/01 10:00"));
