@@ -1,12 +1,17 @@
 // ルミエ: start-up in its fixed order: the toolkit, the window, the guarded
 // block of services, then the interface root.
 #include "appcontext.h"
+#include "commandline.h"
 #include "heapprefault.h"
 #ifdef LUMIE_FIRST_PAINT_HOOK
 #include "firstpainthook.h"
 #endif
+#include "board/appconfig.h"
 #include "board/startup.h"
+#include "desktop/appicon.h"
+#include "desktop/desktopintegration.h"
 #include "singleinstance.h"
+#include "storage/desktopsettings.h"
 #include "storage/sqldriverpreload.h"
 #include "startupwait.h"
 #include "ui/kit/afterpaint.h"
@@ -38,19 +43,13 @@ namespace {
 // when the first frame is slow to come.
 constexpr int answerLatestMs = 1000;
 
-// Brings the window to the front for a later start on the same profile.
-void raise(QWidget &window)
-{
-    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // --help and --version: on the terminal, without a window or a display.
+    if (const std::optional<int> answered = commandline::answerWithoutWindow(argc, argv))
+        return *answered;
     // Before anything allocates: see heapprefault.h.
     const std::jthread heapWarm = heapprefault::run();
     // Beside the toolkit's start: see fontconfigpreload.h.
@@ -58,7 +57,9 @@ int main(int argc, char *argv[])
 
     // 1. The toolkit, so preferences, screens and paths can be used.
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("lumie"));
+    commandline::setIdentity();
+    QGuiApplication::setDesktopFileName(QStringLiteral(LUMIE_APP_ID));
+    const commandline::Options options = commandline::parse(QCoreApplication::arguments());
     QGuiApplication::setApplicationDisplayName(DesktopWindow::title());
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QTranslator qtTranslator;
@@ -87,7 +88,7 @@ int main(int argc, char *argv[])
     window.init();
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
         qCDebug(lumieMain).noquote() << QStringLiteral("🔝 [main] 同じプロファイルで再び起動されました: ウィンドウを前面に出します");
-        raise(window);
+        window.bringToFront();
     });
 
     // 3. The guarded block: API base, file cache, database, display settings.
@@ -111,6 +112,15 @@ int main(int argc, char *argv[])
     reading::installOpeners(shell);
     window.installRoot(shell);
     afterpaint::run(shell, &instance, [&instance] { instance.listen(); });
+    // The icon, the watch, notifications and the tray: none is needed for the first frame.
+    std::unique_ptr<DesktopIntegration> desktop;
+    afterpaint::run(shell, &window, [&desktop, &window, shell, &options] {
+        QApplication::setWindowIcon(appicon::icon());
+        DesktopIntegration::Options desktopOptions;
+        desktopOptions.watchInterval = options.watchInterval;
+        desktop = std::make_unique<DesktopIntegration>(window, *shell, DesktopSettings::instance(), nullptr, desktopOptions);
+        desktop->start(AppConfig::driveReachedAtStart());
+    });
 
 #ifdef LUMIE_FIRST_PAINT_HOOK
     if (firstpainthook::requested())

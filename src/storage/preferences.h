@@ -30,6 +30,11 @@ inline constexpr QLatin1String windowWidth{"window_width"};   // real
 inline constexpr QLatin1String windowHeight{"window_height"}; // real
 inline constexpr QLatin1String windowX{"window_x"};           // real
 inline constexpr QLatin1String windowY{"window_y"};           // real
+// The desktop beyond the window (see DesktopSettings).
+inline constexpr QLatin1String desktopNotifications{"desktop_notifications"}; // boolean
+inline constexpr QLatin1String watchEnabled{"watch_enabled"};                 // boolean
+inline constexpr QLatin1String watchIntervalMinutes{"watch_interval_minutes"}; // integer
+inline constexpr QLatin1String closeToTray{"close_to_tray"};                  // boolean
 
 // Reading position: the comment number at the top (integer) and the fraction within it (real).
 QString scroll(qint64 topicId);

@@ -4,6 +4,7 @@ list(APPEND STORAGE_SOURCES
   preferences.h preferences.cpp
   topicstatestore.h topicstatestore.cpp
   settingsservice.h settingsservice.cpp
+  desktopsettings.h desktopsettings.cpp
   blockservice.h blockservice.cpp
 )
 # The writes every quit performs first.

@@ -21,5 +21,7 @@ list(APPEND UI_SOURCES
   kit/appspinner.h kit/appspinner.cpp
   kit/afterpaint.h kit/afterpaint.cpp
   kit/plaintext.h kit/plaintext.cpp
+  kit/toggleswitch.h kit/toggleswitch.cpp
+  kit/segmentedcontrol.h kit/segmentedcontrol.cpp
 )
 qt6_add_resources(UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kit/icons/kit_icons.qrc)

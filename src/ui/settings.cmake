@@ -3,4 +3,5 @@ list(APPEND UI_SOURCES
   settings/colorswatches.h settings/colorswatches.cpp
   settings/settingsrow.h settings/settingsrow.cpp
   settings/settingsscreen.h settings/settingsscreen.cpp settings/settingsbackup.cpp
+  settings/desktopsettingsgroup.h settings/desktopsettingsgroup.cpp
 )

@@ -15,6 +15,7 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace detail_fixture;
@@ -40,15 +41,24 @@ private slots:
     void everyWayOfQuittingWritesWhatWaits_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("アプリを終了") << QStringLiteral("settings");
-        QTest::newRow("Ctrl+Q") << QStringLiteral("key");
-        QTest::newRow("closing the window") << QStringLiteral("close");
+        QTest::addColumn<bool>("inTray");
+        QTest::newRow("アプリを終了") << QStringLiteral("settings") << false;
+        QTest::newRow("Ctrl+Q") << QStringLiteral("key") << false;
+        QTest::newRow("closing the window") << QStringLiteral("close") << false;
+        // Kept in the tray, the window's close only hides it; the quits still quit.
+        QTest::newRow("in the tray: アプリを終了") << QStringLiteral("settings") << true;
+        QTest::newRow("in the tray: Ctrl+Q") << QStringLiteral("key") << true;
+        QTest::newRow("in the tray: closing the window") << QStringLiteral("close") << true;
     }
     void everyWayOfQuittingWritesWhatWaits()
     {
         QFETCH(QString, way);
+        QFETCH(bool, inTray);
         storeTopic(kTopic, 150);
         DesktopWindow window;
+        if (inTray)
+            window.setHideOnClose([] { return true; });
+        QSignalSpy hidden(&window, &DesktopWindow::hiddenToTray);
         window.init();
         TabSpec settings;
         settings.id = QStringLiteral("tab_settings");
@@ -90,6 +100,7 @@ private slots:
         }
 
         QVERIFY(!window.isVisible());
+        QCOMPARE(hidden.size(), inTray && way == QLatin1String("close") ? 1 : 0);
         QCOMPARE(drafts, 1);
         QCOMPARE(Preferences::shared().getInt(key), 40);
         QCOMPARE(Preferences::shared().getReal(PrefKeys::windowWidth), double(window.width()));

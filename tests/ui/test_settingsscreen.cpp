@@ -3,6 +3,7 @@
 // File dialogs are replaced by choosers the test answers.
 #include "core/json.h"
 #include "storage/appdatabase.h"
+#include "storage/desktopsettings.h"
 #include "storage/notifiers.h"
 #include "storage/preferences.h"
 #include "storage/settingsservice.h"
@@ -10,7 +11,10 @@
 #include "test_kit_helpers.h"
 #include "ui/kit/alertdialog.h"
 #include "ui/kit/apptoast.h"
+#include "ui/kit/segmentedcontrol.h"
+#include "ui/kit/toggleswitch.h"
 #include "ui/settings/colorswatches.h"
+#include "ui/settings/desktopsettingsgroup.h"
 #include "ui/settings/settingsrow.h"
 #include "ui/settings/settingsscreen.h"
 
@@ -83,6 +87,7 @@ private slots:
         AppDatabase::setShared(std::make_shared<AppDatabase>(_dir.filePath(QStringLiteral("db%1.sqlite").arg(_round))));
         Preferences::setShared(std::make_unique<Preferences>(_dir.filePath(QStringLiteral("prefs%1.ini").arg(_round))));
         SettingsService::setInstance(std::make_unique<SettingsService>());
+        DesktopSettings::setInstance(std::make_unique<DesktopSettings>());
         _toasts.clear();
         _savePath.reset();
         _openPath.reset();
@@ -164,6 +169,69 @@ private slots:
         const QRect a = swatches->swatchRect(0), b = swatches->swatchRect(1);
         QTest::mouseClick(swatches, Qt::LeftButton, Qt::NoModifier, QPoint((a.right() + b.left()) / 2, a.top() + 2));
         QCOMPARE(settings.backgroundArgb(), 0xFFE0F7FAu);
+    }
+
+    void desktopSwitchesStoreTheirSettingsAndFollowThem()
+    {
+        DesktopSettings &settings = DesktopSettings::instance();
+        DesktopSettingsGroup *group = _screen->desktopGroup();
+        QVERIFY(group);
+        // Notifications on, the watch off at 30 minutes, by default.
+        QVERIFY(group->notificationsSwitch()->isChecked());
+        QVERIFY(!group->watchSwitch()->isChecked());
+        QCOMPARE(group->intervalControl()->items(), (QStringList{QStringLiteral("15分"), QStringLiteral("30分"), QStringLiteral("60分")}));
+        QCOMPARE(group->intervalControl()->selectedIndex(), 1);
+        QVERIFY(!group->intervalControl()->isEnabled()); // no interval without the watch
+
+        QTest::mouseClick(group->watchSwitch(), Qt::LeftButton);
+        QVERIFY(settings.watchEnabled());
+        QVERIFY(group->intervalControl()->isEnabled());
+        SegmentedControl *interval = group->intervalControl();
+        QTest::mouseClick(interval, Qt::LeftButton, Qt::NoModifier, interval->segmentRect(0).center());
+        QCOMPARE(settings.watchIntervalMinutes(), 15);
+        QTest::mouseClick(group->notificationsSwitch(), Qt::LeftButton);
+        QVERIFY(!settings.notificationsEnabled());
+        QCOMPARE(Preferences::shared().getBool(PrefKeys::watchEnabled), true);
+        QCOMPARE(Preferences::shared().getInt(PrefKeys::watchIntervalMinutes), 15);
+        QCOMPARE(Preferences::shared().getBool(PrefKeys::desktopNotifications), false);
+
+        // Read back by a new start; a value that is not offered falls back to 30.
+        DesktopSettings reread;
+        reread.load();
+        QVERIFY(reread.watchEnabled() && !reread.notificationsEnabled());
+        QCOMPARE(reread.watchIntervalMinutes(), 15);
+        Preferences::shared().setInt(PrefKeys::watchIntervalMinutes, 7);
+        reread.load();
+        QCOMPARE(reread.watchIntervalMinutes(), 30);
+
+        // Changes made elsewhere (the tray, another screen) show at once.
+        settings.setWatchEnabled(false);
+        QVERIFY(!group->watchSwitch()->isChecked());
+        settings.setWatchIntervalMinutes(60);
+        QCOMPARE(interval->selectedIndex(), 2);
+    }
+
+    void theTrayRowIsOfferedOnlyWhereThereIsATray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("no tray") << false;
+        QTest::newRow("tray") << true;
+    }
+    void theTrayRowIsOfferedOnlyWhereThereIsATray()
+    {
+        QFETCH(bool, tray);
+        DesktopSettings settings;
+        DesktopSettingsGroup group(settings, tray);
+        QCOMPARE(group.traySwitch() != nullptr, tray);
+        int trayTitles = 0;
+        for (const QLabel *label : group.findChildren<QLabel *>())
+            trayTitles += label->text() == QStringLiteral("閉じるとトレイに常駐");
+        QCOMPARE(trayTitles, tray ? 1 : 0);
+        if (!tray)
+            return;
+        QVERIFY(!group.traySwitch()->isChecked()); // off by default
+        group.traySwitch()->click();
+        QVERIFY(settings.closeToTray());
     }
 
     void followsChangesMadeElsewhere()

@@ -1,12 +1,15 @@
 #include "ui/settings/settingsscreen.h"
 
 #include "logic/settingsrules.h"
+#include "storage/desktopsettings.h"
 #include "storage/settingsservice.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/navigationbar.h"
 #include "ui/settings/colorswatches.h"
+#include "ui/settings/desktopsettingsgroup.h"
 #include "ui/settings/settingsrow.h"
+#include "ui/shell/desktopwindow.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,6 +18,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
@@ -187,6 +191,15 @@ void SettingsScreen::_build()
         list->addWidget(_preview);
     }
 
+    // デスクトップ
+    {
+        QFrame *card = section(QStringLiteral("デスクトップ"));
+        auto *rows = new QVBoxLayout(card);
+        rows->setContentsMargins(0, 4, 0, 4);
+        _desktop = new DesktopSettingsGroup(DesktopSettings::instance(), QSystemTrayIcon::isSystemTrayAvailable(), card);
+        rows->addWidget(_desktop);
+    }
+
     // アプリケーション
     {
         QFrame *card = section(QStringLiteral("アプリケーション"));
@@ -197,7 +210,7 @@ void SettingsScreen::_build()
         _quit = quit;
         rows->addWidget(_quit);
         // The same close as the menu's Quit: the window writes what waits on a timer first.
-        connect(_quit, &QAbstractButton::clicked, this, [this] { window()->close(); });
+        connect(_quit, &QAbstractButton::clicked, this, [this] { DesktopWindow::quitFrom(this); });
     }
     list->addStretch(1);
 }
@@ -222,6 +235,7 @@ void SettingsScreen::_sync()
         static_cast<GroupCard *>(card)->setColors(withAlpha(text, 0.05), withAlpha(text, 0.10));
     static_cast<SettingsRow *>(_export)->setTitleColor(text);
     static_cast<SettingsRow *>(_import)->setTitleColor(text);
+    _desktop->setTextColor(text);
 
     {
         // Showing the stored value must not store it again.

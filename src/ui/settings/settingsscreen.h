@@ -1,7 +1,8 @@
 #pragma once
 // 設定: clip export and import, the comment font size (the whole application
 // follows the slider while it is dragged), the background colour, a preview
-// of both, and quitting. The screen only reads and sets the display
+// of both, the desktop (notifications, the background watch, the tray), and
+// quitting. The screen only reads and sets the display
 // settings; it follows every change of them, wherever it was made.
 #include "storage/databackupservice.h"
 #include "storage/notifiers.h"
@@ -10,6 +11,7 @@
 
 class ClipImportJob;
 class ColorSwatches;
+class DesktopSettingsGroup;
 class QAbstractButton;
 class QFrame;
 class QLabel;
@@ -40,6 +42,7 @@ public:
     QFrame *preview() const { return _preview; }
     QLabel *previewHeader() const { return _previewHeader; }
     QLabel *previewText() const { return _previewText; }
+    DesktopSettingsGroup *desktopGroup() const { return _desktop; }
 
 private:
     void _build();
@@ -72,4 +75,5 @@ private:
     QFrame *_preview = nullptr;
     QLabel *_previewHeader = nullptr;
     QLabel *_previewText = nullptr;
+    DesktopSettingsGroup *_desktop = nullptr;
 };

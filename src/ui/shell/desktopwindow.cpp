@@ -4,6 +4,7 @@
 #include "storage/preferences.h"
 #include "ui/kit/navigationstack.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -81,7 +82,40 @@ void DesktopWindow::setSaveDelay(std::chrono::milliseconds delay)
 void DesktopWindow::closeEvent(QCloseEvent *event)
 {
     pendingWrites().flushAll();
+    if (!_quitting && _hideOnClose && _hideOnClose()) {
+        event->ignore();
+        hide();
+        emit hiddenToTray();
+        return;
+    }
     QWidget::closeEvent(event);
+}
+
+void DesktopWindow::quit()
+{
+    _quitting = true;
+    const bool closed = close();
+    _quitting = false;
+    // In the tray the last window's close does not end the program by itself.
+    if (closed && !QGuiApplication::quitOnLastWindowClosed())
+        QCoreApplication::quit();
+}
+
+void DesktopWindow::quitFrom(QWidget *widget)
+{
+    QWidget *top = widget ? widget->window() : nullptr;
+    if (auto *desktop = qobject_cast<DesktopWindow *>(top))
+        desktop->quit();
+    else if (top)
+        top->close();
+}
+
+void DesktopWindow::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void DesktopWindow::moveEvent(QMoveEvent *event)

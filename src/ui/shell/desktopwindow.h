@@ -4,13 +4,15 @@
 // move or resize, and a root navigation stack (toasts, sheets, pages) whose
 // root page is the shell once start-up installs it. Closing the window (the
 // close button, Quit, アプリを終了) first performs every write still waiting
-// on a timer (pendingWrites()).
+// on a timer (pendingWrites()). While lumie stays in the tray, the close
+// button only hides the window; Quit and アプリを終了 still end the program.
 #include "logic/windowgeometry.h"
 #include "storage/notifiers.h"
 
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 class NavigationStack;
 
@@ -36,12 +38,26 @@ public:
     void installRoot(QWidget *home);
     NavigationStack *rootStack() const { return _root; }
 
+    // Asked at each close that is not a quit: true hides the window instead
+    // (lumie goes on in the tray). Unset: every close ends the program.
+    void setHideOnClose(std::function<bool()> decide) { _hideOnClose = std::move(decide); }
+    // Ends the program: what waits is written, the window closes whatever
+    // the tray setting says.
+    void quit();
+    // The quit of the DesktopWindow that holds `widget`; a window of another
+    // kind (a test's) is closed.
+    static void quitFrom(QWidget *widget);
+    // Shows the window (also when hidden or minimised), on top and focused.
+    void bringToFront();
+
     GeometrySaveDebouncer &geometrySaver() { return _saver; }
     void setSaveDelay(std::chrono::milliseconds delay);
 
 signals:
     // After each debounced save.
     void geometrySaved(const QRect &frame);
+    // The close button hid the window; lumie goes on in the tray.
+    void hiddenToTray();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -56,6 +72,8 @@ private:
     GeometrySaveDebouncer _saver;
     bool _observing = false;
     bool _holdingFrames = false;
+    bool _quitting = false;
+    std::function<bool()> _hideOnClose;
     Observable::Subscription _captionSubscription;
     Observable::Subscription _flushSubscription;
 };

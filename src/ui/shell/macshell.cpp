@@ -7,6 +7,7 @@
 #include "ui/kit/kitstyle.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/lists/historypanel.h"
+#include "ui/shell/desktopwindow.h"
 #include "ui/shell/sectionbar.h"
 #include "ui/shell/topictabbar.h"
 
@@ -211,7 +212,7 @@ void MacShell::_buildActions()
     }
     connect(_reloadAction, &QAction::triggered, this, &MacShell::refreshCurrentSection);
     connect(_reloadF5Action, &QAction::triggered, this, &MacShell::refreshCurrentSection);
-    connect(_quitAction, &QAction::triggered, this, [this] { window()->close(); });
+    connect(_quitAction, &QAction::triggered, this, [this] { DesktopWindow::quitFrom(this); });
 }
 
 QMenuBar *MacShell::menuBar()

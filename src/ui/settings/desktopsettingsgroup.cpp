@@ -1,0 +1,118 @@
+#include "ui/settings/desktopsettingsgroup.h"
+
+#include "storage/desktopsettings.h"
+#include "ui/kit/fonts.h"
+#include "ui/kit/segmentedcontrol.h"
+#include "ui/kit/toggleswitch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kRowMargin = 16;
+
+void paint(QLabel *label, const QColor &color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+} // namespace
+
+DesktopSettingsGroup::DesktopSettingsGroup(DesktopSettings &settings, bool trayAvailable, QWidget *parent)
+    : QWidget(parent), _settings(settings)
+{
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+
+    _notifications = _addSwitchRow(QStringLiteral("新着を通知"),
+                                   QStringLiteral("ウィンドウを見ていないとき、チェックで見つかった新着をデスクトップに知らせます"));
+    _watch = _addSwitchRow(QStringLiteral("新着を自動でチェック"),
+                           QStringLiteral("起動中（最小化しても）履歴とクリップの新着を一定の間隔で確かめます"));
+
+    auto *intervalRow = new QWidget(this);
+    auto *intervalLayout = new QHBoxLayout(intervalRow);
+    intervalLayout->setContentsMargins(kRowMargin, 6, kRowMargin, 10);
+    _intervalTitle = new QLabel(QStringLiteral("チェックの間隔"), intervalRow);
+    _intervalTitle->setFont(Fonts::ui(15));
+    _titles.append(_intervalTitle);
+    QStringList choices;
+    for (int minutes : DesktopSettings::watchIntervalChoices())
+        choices << QStringLiteral("%1分").arg(minutes);
+    _interval = new SegmentedControl(choices, intervalRow);
+    _interval->setObjectName(QStringLiteral("watchInterval"));
+    intervalLayout->addWidget(_intervalTitle, 1);
+    intervalLayout->addWidget(_interval, 0, Qt::AlignVCenter);
+    layout()->addWidget(intervalRow);
+
+    if (trayAvailable)
+        _tray = _addSwitchRow(QStringLiteral("閉じるとトレイに常駐"),
+                              QStringLiteral("ウィンドウを閉じてもトレイに残り、新着のチェックを続けます"));
+
+    connect(_notifications, &QAbstractButton::toggled, this, [this](bool on) { _settings.setNotificationsEnabled(on); });
+    connect(_watch, &QAbstractButton::toggled, this, [this](bool on) { _settings.setWatchEnabled(on); });
+    connect(_interval, &SegmentedControl::chosen, this, [this](int index) {
+        _settings.setWatchIntervalMinutes(DesktopSettings::watchIntervalChoices().value(index));
+    });
+    if (_tray)
+        connect(_tray, &QAbstractButton::toggled, this, [this](bool on) { _settings.setCloseToTray(on); });
+
+    _sync();
+    _sub = _settings.listen([this] { _sync(); });
+}
+
+DesktopSettingsGroup::~DesktopSettingsGroup() { _sub.reset(); }
+
+ToggleSwitch *DesktopSettingsGroup::_addSwitchRow(const QString &title, const QString &caption)
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(kRowMargin, 8, kRowMargin, 8);
+    layout->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleLabel = new QLabel(title, row);
+    titleLabel->setFont(Fonts::ui(15));
+    auto *captionLabel = new QLabel(caption, row);
+    captionLabel->setFont(Fonts::ui(12));
+    captionLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    texts->addWidget(captionLabel);
+    auto *toggle = new ToggleSwitch(row);
+    toggle->setAccessibleName(title);
+    layout->addLayout(texts, 1);
+    layout->addWidget(toggle, 0, Qt::AlignVCenter);
+    this->layout()->addWidget(row);
+    _titles.append(titleLabel);
+    _captions.append(captionLabel);
+    return toggle;
+}
+
+void DesktopSettingsGroup::setTextColor(const QColor &color)
+{
+    QColor caption = color;
+    caption.setAlphaF(0.6);
+    for (QLabel *title : std::as_const(_titles))
+        paint(title, color);
+    for (QLabel *label : std::as_const(_captions))
+        paint(label, caption);
+    _interval->setTextColor(color);
+}
+
+void DesktopSettingsGroup::_sync()
+{
+    // Showing the stored values must not store them again.
+    const QSignalBlocker a(_notifications), b(_watch);
+    _notifications->setChecked(_settings.notificationsEnabled());
+    _watch->setChecked(_settings.watchEnabled());
+    _interval->setSelectedIndex(int(DesktopSettings::watchIntervalChoices().indexOf(_settings.watchIntervalMinutes())));
+    _interval->setEnabled(_settings.watchEnabled());
+    _intervalTitle->setEnabled(_settings.watchEnabled());
+    if (_tray) {
+        const QSignalBlocker c(_tray);
+        _tray->setChecked(_settings.closeToTray());
+    }
+}
