@@ -1,16 +1,27 @@
 // The topic view on a bad day, offscreen against the demo board's fault
 // knobs: what failed is retried from the same control, what was shown stays,
 // and nothing the board refused is counted.
+#include "core/json.h"
 #include "storage/appdatabase.h"
 #include "storage/preferences.h"
+#include "storage/storageapi.h"
+#include "ui/kit/navigationstack.h"
+#include "ui/reading/topicdetailscreen.h"
 #include "ui/kit/apptoast.h"
 #include "ui/reading/commenttile.h"
+#include "ui/reading/topicdetailheader.h"
 #include "ui/reading/topicdetailpage.h"
 #include "ui/reading/topicdetailview.h"
 #include "demoboard.h"
 #include "demoenv.h"
 
+#include <QHelpEvent>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextDocument>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -207,6 +218,77 @@ private slots:
         QTRY_VERIFY(!v->pager().currentPageWidget()->tileForNo(3));
         QCOMPARE(v->displayed().comments().size(), 29);
         QCOMPARE(Preferences::shared().getText(key), std::optional<QString>(stored));
+    }
+
+    // A title and posting time holding markup are shown as the text they
+    // are, in the header and its tooltip: nothing bold, no image loaded from
+    // the disk, no request for one to the address named.
+    void boardTextInTheHeaderIsTextAndLoadsNothing()
+    {
+        storeTopic(_topic, 30);
+        QImage square(48, 48, QImage::Format_RGB32);
+        square.fill(Qt::red);
+        const QString local = _dir.filePath(QStringLiteral("title.png"));
+        QVERIFY(square.save(local, "PNG"));
+        const QString title = QStringLiteral("<b>太字</b><img src=\"%1\">").arg(QUrl::fromLocalFile(local).toString());
+        const QString posted = QStringLiteral("<i>2025/01/10</i><img src=\"http://127.0.0.1:%1/probe.png\">").arg(_board.port());
+        TopicDetailShortcutController shortcuts;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *stack = new NavigationStack(&window);
+        layout->addWidget(stack);
+        auto *view = new TopicDetailPane(_topic, title, 30, posted, &shortcuts);
+        stack->setRootPage(view);
+        window.resize(900, 720);
+        window.show();
+        QTRY_VERIFY(settled(view));
+        _board.clearRequests();
+
+        QCOMPARE(view->header()->titleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(view->header()->subtitleLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(view->header()->titleLabel()->text().startsWith(QStringLiteral("<b>太字"))); // literal, as far as it fits
+        QVERIFY(view->header()->subtitleLabel()->text().contains(QStringLiteral("<i>2025/01/10</i>")));
+        // One line high: an image laid out in it would make it 48 pixels tall.
+        QVERIFY(view->header()->titleLabel()->sizeHint().height() < 40);
+        // The tooltip reads back as the title itself and names no image.
+        QTextDocument tip;
+        tip.setHtml(view->header()->titleLabel()->toolTip());
+        QCOMPARE(tip.toPlainText(), title);
+        QVERIFY(!view->header()->titleLabel()->toolTip().contains(QStringLiteral("<img")));
+        QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), view->header()->titleLabel()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(view->header()->titleLabel(), &hover);
+        QApplication::processEvents();
+        QCOMPARE(_board.requests(QStringLiteral("/probe.png")).size(), 0);
+    }
+
+    // A store held by another writer: clipping waits its turn, then says it
+    // could not save and leaves the comment as it was; nothing ends the program.
+    void clipTheStoreRefusesIsSaidAndChangesNothing()
+    {
+        storeTopic(_topic, 30);
+        _window = std::make_unique<ViewWindow>(_topic, 30);
+        TopicDetailView *v = _window->view;
+        QTRY_VERIFY(settled(v));
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(AppDatabase::shared().filePath());
+        QVERIFY(holder.open());
+        QSqlQuery hold(holder);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE"))); // readers may read; no one else may write
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+
+        QTest::mouseClick(v->pager().currentPageWidget()->tileForNo(3), Qt::RightButton, {}, QPoint(40, 10));
+        QPushButton *clip = nullptr;
+        QTRY_VERIFY((clip = sheetButton(QStringLiteral("クリップに登録する"))));
+        clip->click();
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 15000);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("保存に失敗しました"));
+        QCOMPARE(v->controller().getUserStatus(3), CommentUserStatus::none);
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        hold.finish();
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QVERIFY(api_service::getClippedComments().isEmpty());
     }
 
 private:

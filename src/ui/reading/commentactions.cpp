@@ -30,6 +30,19 @@ Q_DECLARE_LOGGING_CATEGORY(lcDetailView)
 namespace {
 const QString kMyCommentLabel = QStringLiteral("📝マイコメント");
 
+// Clips or un-clips. A store that refuses the write (locked, read-only, a
+// full disk) leaves the comment as it was: the failure is logged and said in
+// a toast, never thrown out of a click into the event loop.
+void toggleClipOrSay(TopicDetailController &vm, QWidget *screen, const Comment &comment, qint64 labelId)
+{
+    try {
+        vm.toggleClip(comment, labelId);
+    } catch (const std::exception &e) {
+        qCWarning(lcDetailView) << "❌ [TopicDetailView] clip not saved:" << e.what();
+        AppToast::instance().show(screen, QStringLiteral("保存に失敗しました"));
+    }
+}
+
 // Only web addresses reach the browser.
 void openInBrowser(const QString &address)
 {
@@ -118,7 +131,7 @@ void CommentActions::toggleClip(const Comment &comment)
 {
     TopicDetailController &vm = *_context.controller;
     if (vm.getUserStatus(comment.no) != CommentUserStatus::none) {
-        vm.toggleClip(comment);
+        toggleClipOrSay(vm, _context.view, comment, 0);
         _context.redraw();
         return;
     }
@@ -137,7 +150,7 @@ void CommentActions::toggleClip(const Comment &comment)
         qCDebug(lcDetailView) << "❌ [TopicDetailView] clip labels:" << e.what();
     }
     if (labels.size() <= 1) {
-        vm.toggleClip(comment, 0);
+        toggleClipOrSay(vm, _context.view, comment, 0);
         _context.redraw();
         return;
     }
@@ -148,7 +161,7 @@ void CommentActions::toggleClip(const Comment &comment)
         sheet->addAction(text, [self, comment, id = label.id] {
             if (!self)
                 return;
-            self->_context.controller->toggleClip(comment, id);
+            toggleClipOrSay(*self->_context.controller, self->_context.view, comment, id);
             self->_context.redraw();
         });
     }
@@ -317,7 +330,14 @@ QCoro::Task<> CommentActions::openComposer(std::optional<QString> initialText, s
         AppToast::instance().show(_context.view, QStringLiteral("コメントを投稿しました"));
         co_return;
     }
-    vm->clipAsOwnComment(vm->comments().at(*found), vm->myCommentLabelId().value_or(0));
+    try {
+        vm->clipAsOwnComment(vm->comments().at(*found), vm->myCommentLabelId().value_or(0));
+    } catch (const std::exception &e) {
+        // Posted, but the store refused the clip: said, and nothing else changes.
+        qCWarning(lcDetailView) << "❌ [TopicDetailView] own comment not clipped:" << e.what();
+        AppToast::instance().show(_context.view, QStringLiteral("保存に失敗しました"));
+        co_return;
+    }
     _context.redraw();
     AppToast::instance().show(_context.view, QStringLiteral("コメントを投稿し、クリップしました"));
 }

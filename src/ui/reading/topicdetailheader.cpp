@@ -4,6 +4,7 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigationbar.h"
+#include "ui/kit/plaintext.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,10 +40,14 @@ TopicDetailHeader::TopicDetailHeader(TopicDetailLayout layout, QWidget *parent) 
     auto *tl = new QVBoxLayout(titleBlock);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(0);
+    // The board's title and posting time, never markup: a label would take
+    // "<b>..." as rich text and load the images it names.
     _titleLabel = new QLabel(titleBlock);
+    _titleLabel->setTextFormat(Qt::PlainText);
     _titleLabel->setFont(Fonts::ui(14, QFont::DemiBold));
     _titleLabel->setMinimumWidth(40);
     _subtitleLabel = new QLabel(titleBlock);
+    _subtitleLabel->setTextFormat(Qt::PlainText);
     _subtitleLabel->setFont(Fonts::ui(11));
     tl->addWidget(_titleLabel);
     tl->addWidget(_subtitleLabel);
@@ -83,7 +88,7 @@ TopicDetailHeader::TopicDetailHeader(TopicDetailLayout layout, QWidget *parent) 
 void TopicDetailHeader::setTopic(const QString &title, const QString &subtitle, bool filtered, const QColor &text)
 {
     _titleLabel->setText(_titleLabel->fontMetrics().elidedText(title, Qt::ElideRight, qMax(40, _titleLabel->width())));
-    _titleLabel->setToolTip(title);
+    _titleLabel->setToolTip(plainToolTip(title));
     _subtitleLabel->setText(subtitle);
     if (!filtered) {
         _subtitleLabel->setStyleSheet(QStringLiteral("color:%1;").arg(Colors::css(Colors::secondaryOn(text))));
