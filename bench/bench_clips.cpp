@@ -2,6 +2,7 @@
 // (未分類 among them), in a shown window, to its first cards laid out;
 // against reading the same 5,000 clips with one raw prepared query.
 #include "bench.h"
+#include "heavyfixture.h"
 
 #include "storage/appdatabase.h"
 #include "storage/preferences.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -140,6 +142,136 @@ void run()
     }
 }
 
+// The heavy store's clips, their topics and the labels, alone in a new store.
+bool copyClips(const QString &heavyFile, const QString &file)
+{
+    AppDatabase(file).open(); // the app's schema
+    const QString name = QStringLiteral("bench-clips-copy");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("ATTACH DATABASE ? AS heavy"));
+        q.bindValue(0, heavyFile);
+        ok = q.exec();
+        for (const char *sql : {"INSERT INTO clip_labels SELECT * FROM heavy.clip_labels",
+                                "INSERT INTO topics SELECT * FROM heavy.topics WHERE id IN "
+                                "(SELECT topic_id FROM heavy.comments WHERE is_clipped = 1)",
+                                "INSERT INTO comments SELECT * FROM heavy.comments WHERE is_clipped = 1",
+                                "DETACH DATABASE heavy"}) {
+            if (ok && !q.exec(QString::fromLatin1(sql))) {
+                std::fprintf(stderr, "clips-screen-heavy: %s\n", qPrintable(q.lastError().text()));
+                ok = false;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+struct ShownScreen {
+    std::unique_ptr<QWidget> window;
+    ClipsScreen *screen = nullptr;
+};
+
+ShownScreen showScreen()
+{
+    ShownScreen out;
+    out.window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(out.window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *stack = new NavigationStack(out.window.get());
+    layout->addWidget(stack);
+    out.window->resize(420, 900);
+    out.screen = new ClipsScreen;
+    stack->setRootPage(out.screen);
+    out.window->show();
+    QElapsedTimer giveUp;
+    giveUp.start();
+    while (!firstCardsLaidOut(out.screen) && giveUp.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return out;
+}
+
+struct Rollback {};
+
+// Deletes the label and takes the deletion back, so every round deletes the same label.
+void deleteLabelOnce(qint64 labelId)
+{
+    try {
+        AppDatabase::shared().transaction([labelId] {
+            AppDatabase::shared().deleteClipLabel(labelId);
+            throw Rollback{};
+        });
+    } catch (const Rollback &) {
+    }
+}
+
+void runHeavy()
+{
+    const QString heavyHome = benchdata::heavyHome();
+    if (heavyHome.isEmpty())
+        return;
+    QLoggingCategory::setFilterRules(QStringLiteral("lumie.*.debug=false"));
+    QTemporaryDir dir;
+    const char *const locations[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    QList<std::optional<QByteArray>> saved;
+    for (const char *name : locations) {
+        saved.append(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qputenv(name, dir.filePath(QString::fromLatin1(name).toLower()).toUtf8());
+    }
+    const QFont appFont = QApplication::font();
+    Fonts::applyToApplication();
+    Preferences::setShared(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
+    SettingsService::setInstance(std::make_unique<SettingsService>());
+
+    const QString heavyFile = heavyHome + QStringLiteral("/data/lumie/app_db.sqlite");
+    const QString clipsOnly = dir.filePath(QStringLiteral("clips_only.sqlite"));
+    if (copyClips(heavyFile, clipsOnly)) {
+        auto heavy = std::make_shared<AppDatabase>(heavyFile);
+        auto light = std::make_shared<AppDatabase>(clipsOnly);
+        AppDatabase::setShared(heavy);
+        ShownScreen heavyScreen = showScreen();
+        AppDatabase::setShared(light);
+        ShownScreen lightScreen = showScreen();
+        std::fprintf(stderr, "clips-screen-heavy: %lld clips on the heavy store, %lld on the clips-only one\n",
+                     static_cast<long long>(heavyScreen.screen->state().clips().size()),
+                     static_cast<long long>(lightScreen.screen->state().clips().size()));
+        auto reloadOn = [](const std::shared_ptr<AppDatabase> &db, ClipsScreen *screen) {
+            return [db, screen](bench::Timer &) {
+                AppDatabase::setShared(db);
+                screen->reload();
+                QApplication::processEvents();
+            };
+        };
+        bench::comparePair("clips-screen-heavy", rounds, reloadOn(heavy, heavyScreen.screen),
+                           reloadOn(light, lightScreen.screen));
+        // A label with a few hundred clips among the heavy store's comments.
+        const qint64 label = 5;
+        auto deleteOn = [label](const std::shared_ptr<AppDatabase> &db) {
+            return [db, label](bench::Timer &) {
+                AppDatabase::setShared(db);
+                deleteLabelOnce(label);
+            };
+        };
+        bench::comparePair("clips-label-delete-heavy", rounds, deleteOn(heavy), deleteOn(light));
+        heavyScreen.window.reset();
+        lightScreen.window.reset();
+        QApplication::processEvents();
+    }
+    AppDatabase::setShared(nullptr);
+    QApplication::setFont(appFont);
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        if (saved[i])
+            qputenv(locations[i], *saved[i]);
+        else
+            qunsetenv(locations[i]);
+    }
+}
+
 } // namespace
 
 LUMIE_BENCH("clips-screen", [] { run(); });
+LUMIE_BENCH("clips-screen-heavy", [] { runHeavy(); });

@@ -54,10 +54,39 @@ QDateTime ClipsState::_now() const
     return _options.clock ? _options.clock() : QDateTime::currentDateTime();
 }
 
+std::optional<quint64> ClipsState::_stamp() const
+{
+    try {
+        return AppDatabase::shared().writeStamp();
+    } catch (const std::exception &e) {
+        qCDebug(lcClips).noquote() << "❌ [ClipsScreen] change count:" << errorText(e);
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> ClipsState::loadClipsIfChanged()
+{
+    if (!_isLoading && _loadedStamp && _stamp() == _loadedStamp)
+        return std::nullopt;
+    return loadClips();
+}
+
+void ClipsState::_announce(std::optional<quint64> stampBefore)
+{
+    // What was shown matched the store before this change, and the change
+    // is in the list too: the list still matches.
+    if (stampBefore && stampBefore == _loadedStamp)
+        _loadedStamp = _stamp();
+    _announcing = true;
+    clipsUpdateNotifier().raise();
+    _announcing = false;
+}
+
 std::optional<QString> ClipsState::loadClips()
 {
     std::optional<QString> failure;
     try {
+        const std::optional<quint64> stamp = _stamp();
         // The rows getClippedComments maps, read without building the maps:
         // a large archive opens as fast as a small one.
         // They come newest first, clips without a time last, as the list
@@ -72,6 +101,7 @@ std::optional<QString> ClipsState::loadClips()
             labels.append(ClipLabelItem::fromMap(m));
         _clips = std::move(clips);
         _labels = std::move(labels);
+        _loadedStamp = stamp;
         _recount();
         ++_listRevision;
     } catch (const std::exception &e) {
@@ -125,6 +155,7 @@ void ClipsState::selectLabel(qint64 id)
 
 std::optional<QString> ClipsState::removeClip(qint64 topicId, int no)
 {
+    const std::optional<quint64> before = _stamp();
     try {
         api_service::removeClippedComment(topicId, no);
     } catch (const std::exception &e) {
@@ -137,11 +168,14 @@ std::optional<QString> ClipsState::removeClip(qint64 topicId, int no)
         ++_listRevision;
         _changed();
     }
+    // Open topics show the clip mark too.
+    _announce(before);
     return std::nullopt;
 }
 
 std::optional<QString> ClipsState::updateMemo(qint64 topicId, int no, const QString &memo)
 {
+    const std::optional<quint64> before = _stamp();
     try {
         api_service::updateClippedCommentMemo(topicId, no, memo);
     } catch (const std::exception &e) {
@@ -152,6 +186,7 @@ std::optional<QString> ClipsState::updateMemo(qint64 topicId, int no, const QStr
         c->memo = memo;
         _changed();
     }
+    _announce(before);
     return std::nullopt;
 }
 
@@ -251,8 +286,11 @@ QCoro::Task<> ClipsState::_backgroundUpdateThreads(std::optional<qint64> labelId
                     if (_onBanner)
                         _onBanner(banner);
                 }
+                const std::optional<quint64> stampBefore = _stamp();
                 api_service::updateClippedCommentStats(before.topicId, before.no, update->plus, update->minus,
                                                        update->anchors, update->reverseAnchors);
+                // An open topic shows the clip's replies and votes as well.
+                _announce(stampBefore);
             } else if (clip) {
                 qCDebug(lcClips) << "🔔 [ClipsScreen] no comment for" << clips::clipKey(candidate) << "in the answer";
             }

@@ -68,6 +68,12 @@ public:
     // Reads clips and labels again (clips newest first). On a store failure
     // the clips and labels shown stay, and the error's text is answered.
     std::optional<QString> loadClips();
+    // The same, only when the store was written since the last read: showing
+    // the screen again or activating the window reads nothing otherwise.
+    std::optional<QString> loadClipsIfChanged();
+    // True while this state raises clipsUpdateNotifier for its own change
+    // (its list already shows it): its screen need not read again.
+    bool isAnnouncing() const { return _announcing; }
 
     const QList<ClipItem> &clips() const { return _clips; }
     const QList<ClipLabelItem> &labels() const { return _labels; }
@@ -113,6 +119,10 @@ private:
     void _changed();
     ClipItem *_find(qint64 topicId, int no);
     void _recount();
+    // Raises clipsUpdateNotifier after a change this state made to the store
+    // and to its list alike; `stampBefore` is the store's stamp before it.
+    void _announce(std::optional<quint64> stampBefore);
+    std::optional<quint64> _stamp() const;
 
     Options _options;
     QList<ClipItem> _clips;
@@ -125,6 +135,8 @@ private:
     QString _checkingKey;
     QHash<QString, QString> _updateBadges;
     quint64 _listRevision = 0;
+    std::optional<quint64> _loadedStamp; // the store's write stamp when last read
+    bool _announcing = false;
     bool _disposed = false;
     std::function<void(const ClipReplyBanner &)> _onBanner;
     std::function<void(const ClipCheckReport &)> _onFinished;

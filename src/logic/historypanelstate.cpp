@@ -91,7 +91,6 @@ void HistoryPanelState::savePanelHeight(double height)
 
 QCoro::Task<> HistoryPanelState::removeItem(qint64 id)
 {
-    api_service::removeWatchedTopicId(id);
-    historyUpdateNotifier().raise();
+    api_service::removeWatchedTopicId(id); // tells every history view, this one too
     co_return;
 }

@@ -3,10 +3,12 @@
 #include "board/apiservice.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "storage/appdatabase.h"
 #include "storage/cacheservice.h"
 #include "storage/preferences.h"
 #include "storage/storageapi.h"
 
+#include <QCoroTimer>
 #include <algorithm>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -81,6 +83,7 @@ QCoro::Task<> TopicDetailController::init()
     const QHash<int, qint64> clips = api_service::getClippedLabelsForTopic(_topicId);
     for (auto it = clips.cbegin(); it != clips.cend(); ++it)
         _clippedLabelIds.insert(it.key(), it.value());
+    _clipsSub = clipsUpdateNotifier().listen([this] { _followClipChanges(); });
     _myCommentLabelId = api_service::getOrCreateMyCommentLabel();
     api_service::addWatchedTopic(_topicId, _title, _commentCount, _postedAt);
 
@@ -110,15 +113,32 @@ QCoro::Task<> TopicDetailController::fetchFirstPage()
         received.append(_readLocalComments());
         _comments = std::move(received);
         _total = total;
+        _loadError.reset();
         _rebuildIndex();
         _freezeSaving();
         _isLoading = false;
         _notify();
         _recordTotal();
     } catch (const std::exception &e) {
+        qCDebug(lumieTopicLog).noquote() << QStringLiteral("API Error: ") + errorText(e);
+        // A failed load is no empty topic: the view says so and offers a retry.
+        _loadError = errorText(e);
+        // What this machine holds of the topic (clips kept after its pages
+        // were dropped, or of a topic the board no longer serves) is shown.
+        try {
+            QList<Comment> stored = AppDatabase::shared().getCommentRecordsForTopic(_topicId);
+            if (!stored.isEmpty()) {
+                const int storedCount = int(stored.size());
+                stored.append(_readLocalComments());
+                _comments = std::move(stored);
+                _total = storedCount;
+                _rebuildIndex();
+            }
+        } catch (const std::exception &stored) {
+            qCDebug(lumieTopicLog).noquote() << QStringLiteral("Stored comments unreadable: ") + errorText(stored);
+        }
         _isLoading = false;
         _notify();
-        qCDebug(lumieTopicLog).noquote() << QStringLiteral("API Error: ") + errorText(e);
     }
 }
 
@@ -207,8 +227,10 @@ QCoro::Task<> TopicDetailController::hardReload()
         _rebuildIndex();
         _recordTotal();
         _freezeSaving();
+        _loadError.reset();
     } catch (const std::exception &e) {
         qCDebug(lumieTopicLog).noquote() << QStringLiteral("Hard Reload Error: ") + errorText(e);
+        _loadError = errorText(e);
         // Comments a delta added meanwhile stay, after the ones shown before.
         for (const Comment &c : std::as_const(_comments))
             if (!std::any_of(shown.cbegin(), shown.cend(), [&c](const Comment &s) { return s.no == c.no; }))
@@ -223,20 +245,43 @@ QCoro::Task<> TopicDetailController::hardReload()
     _notify();
 }
 
-QCoro::Task<> TopicDetailController::ensureContainsNo(int no)
+std::chrono::milliseconds TopicDetailController::_deltaWait() const
+{
+    if (_isFetchingDelta)
+        return std::chrono::milliseconds(100); // another delta runs: its end is near
+    if (!_lastDeltaAt)
+        return std::chrono::milliseconds(0);
+    const qint64 left = _options.deltaThrottleMs - _lastDeltaAt->msecsTo(_now());
+    return std::chrono::milliseconds(std::max<qint64>(0, left));
+}
+
+QCoro::Task<bool> TopicDetailController::ensureContainsNo(int no)
 {
     const auto keep = weak_from_this().lock();
     if (_containsAnywhere(no))
-        co_return;
-    for (int i = 0; i < kEnsureMaxDeltas; ++i) {
+        co_return true;
+    // Waits are bounded too: a delta that never ends must not hold the jump for ever.
+    int waits = 0;
+    for (int i = 0; i < kEnsureMaxDeltas;) {
         // A disposed controller's screen is gone: ask the board no more.
         if (_disposed)
-            co_return;
+            co_return false;
+        if (const std::chrono::milliseconds wait = _deltaWait(); wait.count() > 0) {
+            if (++waits > 100)
+                break;
+            if (_options.sleep)
+                co_await _options.sleep(wait);
+            else
+                co_await QCoro::sleepFor(wait);
+            continue;
+        }
+        ++i;
         const int added = co_await fetchDelta();
         if (added == 0 || _containsAnywhere(no))
             break;
     }
     _notify();
+    co_return _containsAnywhere(no);
 }
 
 bool TopicDetailController::_containsAnywhere(int no) const
@@ -276,7 +321,7 @@ void TopicDetailController::toggleClip(const Comment &comment, qint64 labelId)
         api_service::addClippedComment(_topicId, _title, comment, labelId);
         _clippedLabelIds.insert(comment.no, labelId);
     }
-    clipsUpdateNotifier().raise();
+    _announceClipChange();
     _notify();
 }
 
@@ -288,8 +333,57 @@ void TopicDetailController::clipAsOwnComment(const Comment &comment, qint64 labe
     // Clipping again takes the new label and keeps the memo.
     api_service::addClippedComment(_topicId, _title, comment, labelId);
     _clippedLabelIds.insert(comment.no, labelId);
-    clipsUpdateNotifier().raise();
+    _announceClipChange();
     _notify();
+}
+
+void TopicDetailController::_announceClipChange()
+{
+    _announcing = true;
+    clipsUpdateNotifier().raise();
+    _announcing = false;
+}
+
+// Another view changed clips (クリップ removed one, the reply check stored a
+// clip's replies and votes, another tab of this topic clipped one): the marks
+// and counts this topic shows follow at once.
+void TopicDetailController::_followClipChanges()
+{
+    if (_disposed || _announcing)
+        return;
+    bool changed = false;
+    try {
+        const QHash<int, qint64> clips = api_service::getClippedLabelsForTopic(_topicId);
+        if (clips != _clippedLabelIds) {
+            _clippedLabelIds = clips;
+            changed = true;
+        }
+        bool commentsChanged = false;
+        for (auto it = clips.cbegin(); it != clips.cend(); ++it) {
+            const auto at = _indexByNo.constFind(it.key());
+            if (at == _indexByNo.cend())
+                continue;
+            const std::optional<CommentEntry> row = AppDatabase::shared().getComment(_topicId, it.key());
+            Comment &c = _comments[*at];
+            if (!row || c.isLocal)
+                continue;
+            if (c.plus != row->plus || c.minus != row->minus || c.anchors != row->anchors
+                || c.reverseAnchors != row->reverseAnchors) {
+                c.plus = row->plus;
+                c.minus = row->minus;
+                c.anchors = row->anchors;
+                c.reverseAnchors = row->reverseAnchors;
+                commentsChanged = true;
+            }
+        }
+        if (commentsChanged)
+            ++_commentsRevision;
+        changed = changed || commentsChanged;
+    } catch (const std::exception &e) {
+        qCDebug(lumieTopicLog).noquote() << "⚠️ [clips] re-reading the topic's clips failed:" << errorText(e);
+    }
+    if (changed)
+        _notify();
 }
 
 void TopicDetailController::checkDraft()
@@ -329,6 +423,7 @@ QString TopicDetailController::keyForCommentNo(int no)
 void TopicDetailController::dispose()
 {
     _disposed = true;
+    _clipsSub.reset();
     _position.flush();
     _position.cancel();
 }

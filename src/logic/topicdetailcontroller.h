@@ -20,6 +20,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +29,8 @@ struct TopicDetailOptions {
     ReadingPosition::Clock clock;   // "now"; the system clock when empty
     int deltaThrottleMs = 1000;     // counted from the start of the previous delta
     ReadingPositionTimings position;
+    // How ensureContainsNo waits out the throttle; a timer when empty.
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
 };
 
 class TopicDetailController : public Observable, public std::enable_shared_from_this<TopicDetailController> {
@@ -47,15 +51,23 @@ public:
     // then the stored comments (no request) or a first page. Failures of the
     // local steps reach the caller with isLoading still set.
     QCoro::Task<> init();
-    // Board failures are logged ("API Error: ...") and end the loading.
+    // Board failures are logged ("API Error: ...") and end the loading with
+    // loadError() set; whatever the store holds of the topic (its clips, say)
+    // is shown meanwhile.
     QCoro::Task<> fetchFirstPage();
     // Comments after the highest number held; the number added. Board
     // failures reach the caller after the flags are reset.
     QCoro::Task<int> fetchDelta();
-    // Forgets comments and reading position, loads the first page again.
+    // Forgets comments and reading position, loads the first page again. A
+    // failure keeps what was shown and sets loadError().
     QCoro::Task<> hardReload();
-    // Deltas (at most 8) until a comment with that number is held.
-    QCoro::Task<> ensureContainsNo(int no);
+    // Why the last first page or reload failed; none after one succeeded.
+    const std::optional<QString> &loadError() const { return _loadError; }
+    // Deltas (at most 8) until a comment with that number is held: true once
+    // it is. A delta the throttle refuses is waited for, not taken as the end
+    // (a far jump needs several in a row); false when the board has no such
+    // comment yet or the controller was disposed. A failed delta reaches the caller.
+    QCoro::Task<bool> ensureContainsNo(int no);
 
     std::optional<Comment> getCommentByNo(int no) const;
     CommentUserStatus getUserStatus(int no) const;
@@ -130,12 +142,16 @@ public:
 
 private:
     void _notify();
+    void _followClipChanges();
+    void _announceClipChange();
     quint64 _commentsRevision = 0;
     QDateTime _now() const;
     QList<Comment> _readLocalComments() const;
     void _rebuildIndex();
     void _recordTotal();
     bool _containsAnywhere(int no) const;
+    // How long until the throttle lets the next delta go (zero: now).
+    std::chrono::milliseconds _deltaWait() const;
 
     qint64 _topicId;
     QString _title;
@@ -150,10 +166,13 @@ private:
     int _total = 0;
     bool _isLoading = true;
     bool _isFetchingDelta = false;
+    std::optional<QString> _loadError;
     std::optional<QDateTime> _lastDeltaAt;
     QHash<int, qint64> _clippedLabelIds;
     std::optional<qint64> _myCommentLabelId;
     bool _hasDraft = false;
     QHash<int, QString> _keysByNo;
     bool _disposed = false;
+    bool _announcing = false; // raising clipsUpdateNotifier for its own change
+    Observable::Subscription _clipsSub;
 };

@@ -350,7 +350,9 @@ void AppDatabase::deleteClipLabel(qint64 id)
         QSqlQuery &del = _prepared(QStringLiteral("DELETE FROM \"clip_labels\" WHERE \"id\" = ?"));
         del.bindValue(0, sqlValue(id));
         _run(del, "delete a label");
-        QSqlQuery &move = _prepared(QStringLiteral("UPDATE \"comments\" SET \"label_id\" = 0 WHERE \"label_id\" = ?"));
+        // The repeated "<> 0" lets SQLite read the partial index of labelled rows.
+        QSqlQuery &move = _prepared(
+            QStringLiteral("UPDATE \"comments\" SET \"label_id\" = 0 WHERE \"label_id\" = ? AND \"label_id\" <> 0"));
         move.bindValue(0, sqlValue(id));
         _run(move, "delete a label");
         _changes.deletedLabels.append(id);

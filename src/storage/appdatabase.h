@@ -65,6 +65,11 @@ public:
     // every reader for the rest of the batch.
     void writeBeside(std::shared_ptr<QMutex> writeGate);
 
+    // A different value once the file has been written, through this
+    // connection or another: a screen that shows what it read compares two
+    // answers to skip a read that would give the same rows.
+    quint64 writeStamp();
+
     // Runs work in one transaction; the batch operations called inside join it.
     // An exception rolls everything back and is passed on.
     void transaction(const std::function<void()> &work);

@@ -188,6 +188,20 @@ bool AppDatabase::hasUnclippedComments(qint64 topicId)
     return found;
 }
 
+quint64 AppDatabase::writeStamp()
+{
+    _ensureOpen();
+    // total_changes counts this connection's row changes; data_version moves
+    // when another connection commits.
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT total_changes(), (SELECT \"data_version\" FROM pragma_data_version)"));
+    _run(q, "read the change count");
+    quint64 stamp = 0;
+    if (q.next())
+        stamp = (quint64(q.value(1).toLongLong()) << 40) ^ quint64(q.value(0).toLongLong());
+    q.finish();
+    return stamp;
+}
+
 QList<ClippedCommentEntry> AppDatabase::getClippedComments()
 {
     _ensureOpen();

@@ -81,6 +81,15 @@ const char *const createAnnotationItems =
     "\"annotated_at\" INTEGER NULL, "
     "PRIMARY KEY (\"project_id\", \"topic_id\", \"comment_no\"))";
 
+// Derived, not data: the clips list and a label's deletion read a few
+// thousand clipped or labelled rows among millions of stored comments.
+// Both are partial, so a comment page stored while reading adds nothing to
+// them. Created on every open of a file without them; dropping them loses nothing.
+const char *const createClippedIndex =
+    "CREATE INDEX IF NOT EXISTS \"comments_clipped\" ON \"comments\" (\"clipped_at\") WHERE \"is_clipped\" = 1";
+const char *const createLabelledIndex =
+    "CREATE INDEX IF NOT EXISTS \"comments_labelled\" ON \"comments\" (\"label_id\") WHERE \"label_id\" <> 0";
+
 QAtomicInteger<int> connectionCounter;
 
 // Never destroyed: at exit Qt's registry of connections may already be gone,
@@ -197,6 +206,8 @@ void AppDatabase::_migrate()
             for (const char *sql : {createAnnotationProjects, createAnnotationTopics, createAnnotationItems})
                 create(sql);
         }
+        for (const char *sql : {createClippedIndex, createLabelledIndex})
+            _exec(QString::fromLatin1(sql), "create indexes");
         // A newer file keeps its tables as they are and is marked as ours.
         if (version != schemaVersion)
             _exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion), "set the schema version");

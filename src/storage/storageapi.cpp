@@ -104,6 +104,9 @@ void addWatchedTopic(qint64 id, const QString &title, int commentCount, const st
 void removeWatchedTopicId(qint64 id)
 {
     db().updateTopics({TopicsCompanion{.id = id, .lastViewedAt = std::nullopt}});
+    // 履歴, the history panel and the lists can be on screen together: each
+    // hears of a removal made in another.
+    historyUpdateNotifier().raise();
 }
 
 void updateWatchedTopicsComments(const Json &topics)

@@ -28,7 +28,8 @@ QList<Json> getWatchedTopics();
 QList<qint64> getWatchedTopicIds(); // same rows, same order
 // Records the topic as viewed now and raises historyUpdateNotifier().
 void addWatchedTopic(qint64 id, const QString &title, int commentCount, const std::optional<QString> &postedAt);
-// Drops the topic from the history; its row and comments stay.
+// Drops the topic from the history (its row and comments stay) and raises
+// historyUpdateNotifier().
 void removeWatchedTopicId(qint64 id);
 // topics: a JSON array of topic objects. Elements with a title become full
 // rows (insert or update, history kept); elements without one only update

@@ -377,7 +377,7 @@ void TestHistory::removalDropsRowAndStoredComments()
     QCOMPARE(ids(state.topics()), QList<qint64>{b});
     QCOMPARE(api_service::getWatchedTopicIds(), QList<qint64>{b});
     QVERIFY(!api_service::hasCachedCommentsInDb(a));
-    QCOMPARE(historyUpdateNotifier().value(), counter); // the panel learns of it at the next change
+    QCOMPARE(historyUpdateNotifier().value(), counter + 1); // the panel, on screen beside 履歴, hears of it at once
 }
 
 void TestHistory::panelReadsStoredLayout_data()
@@ -454,6 +454,16 @@ void TestHistory::panelRemovalReachesEveryHistoryView()
 
     ts::waitFor(panel.removeItem(b));
     QTRY_VERIFY(!panel.isShown()); // an empty history takes no space
+
+    // Removed in 履歴, in 検索 or in a list: every other history view hears of it.
+    const qint64 c = watch(2, 0);
+    const qint64 d = watch(3, 0);
+    QTRY_COMPARE(ids(panel.topics()).size(), 2);
+    ts::waitFor(favorites.removeFromWatch(c));
+    QTRY_COMPARE(ids(panel.topics()), QList<qint64>{d});
+    api_service::removeWatchedTopicId(d); // what 検索's remove button does
+    QTRY_VERIFY(ids(favorites.topics()).isEmpty());
+    QTRY_VERIFY(!panel.isShown());
 }
 
 void TestHistory::searchPagesUntilTotal()
@@ -534,7 +544,7 @@ void TestHistory::failedPageIsKeptAndAskedAgain()
 
     ts::waitFor(state.loadMore());
     QCOMPARE(failures.size(), 1);
-    QCOMPARE(failures[0][0].toString(), QStringLiteral("検索に失敗しました: Exception: API Error: 500"));
+    QCOMPARE(failures[0][0].toString(), QStringLiteral("検索に失敗しました: API Error: 500"));
     QCOMPARE(ids(state.topics()), first);
     QCOMPARE(state.currentPage(), 1);
     QVERIFY(state.wantsMore(0)); // scrolling may ask again
@@ -568,8 +578,8 @@ void TestHistory::dotKeywordsAreRefused_data()
 {
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("failure"); // empty: sent as typed
-    QTest::newRow("dot") << QStringLiteral(".") << QStringLiteral("検索に失敗しました: Exception: キーワード「.」は検索できません");
-    QTest::newRow("two dots") << QStringLiteral("..") << QStringLiteral("検索に失敗しました: Exception: キーワード「..」は検索できません");
+    QTest::newRow("dot") << QStringLiteral(".") << QStringLiteral("検索に失敗しました: キーワード「.」は検索できません");
+    QTest::newRow("two dots") << QStringLiteral("..") << QStringLiteral("検索に失敗しました: キーワード「..」は検索できません");
     QTest::newRow("three dots") << QStringLiteral("...") << QString();
 }
 

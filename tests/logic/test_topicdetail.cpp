@@ -55,6 +55,7 @@ private slots:
     void failedDeltaResetsFlagAndRecordsTotal();
     void hardReloadForgetsPositionAndLocalComments();
     void ensureContainsNoStopsWhenNothingIsAdded();
+    void farJumpTakesSeveralDeltas();
     void oldTopicRule_data();
     void oldTopicRule();
     void sendsOldFlagForOldTopics();
@@ -72,6 +73,7 @@ private:
     qint64 _small = 0; // fewer comments than one page
     int _round = 0;
     QDateTime _now;
+    std::chrono::milliseconds _slept{0};
 };
 
 void TestTopicDetail::initTestCase()
@@ -114,6 +116,12 @@ std::shared_ptr<TopicDetailController> TestTopicDetail::open(qint64 id, int coun
 {
     TopicDetailOptions options;
     options.clock = [this] { return _now; };
+    // Waiting out the delta throttle moves the test's clock instead.
+    options.sleep = [this](std::chrono::milliseconds d) -> QCoro::Task<> {
+        _now = _now.addMSecs(d.count());
+        _slept += d;
+        co_return;
+    };
     auto c = TopicDetailController::create(id, _board.topicTitle(id), count, postedAt, remember, options);
     wait(c->init());
     return c;
@@ -200,6 +208,23 @@ void TestTopicDetail::failedFirstPageEndsLoadingQuietly()
     QVERIFY(!c->isLoading());
     QVERIFY(c->comments().isEmpty());
     QCOMPARE(c->total(), 0);
+    // A failed load is no empty topic: the view can tell them apart.
+    QVERIFY(c->loadError().has_value());
+
+    // A clip of a topic the board no longer serves: what is stored shows.
+    Comment clipped;
+    clipped.no = 7;
+    clipped.body = QStringLiteral("取っておいたコメント");
+    api_service::addClippedComment(_small, QStringLiteral("消えた話"), clipped, 0);
+    auto again = open(_small, 10);
+    QVERIFY(again->loadError().has_value());
+    QCOMPARE(again->comments().size(), 1);
+    QCOMPARE(again->getCommentByNo(7)->body, QStringLiteral("取っておいたコメント"));
+
+    _board.clearFaults();
+    wait(again->hardReload());
+    QVERIFY(!again->loadError());
+    QVERIFY(again->comments().size() > 1);
 }
 
 void TestTopicDetail::deltasWithinASecondSendOneRequest()
@@ -311,11 +336,29 @@ void TestTopicDetail::ensureContainsNoStopsWhenNothingIsAdded()
     QCOMPARE(topicRequests(), 2);
     QVERIFY(c->holdsNo(n + 3));
 
-    // The next call comes within the throttle: the refused delta adds nothing and ends the loop.
+    // The next call comes within the throttle: it waits the rest of the second
+    // out and goes on, instead of taking the refused delta for the end.
     _board.growTopic(_small, 1);
-    wait(c->ensureContainsNo(n + 5));
-    QCOMPARE(topicRequests(), 2);
-    QVERIFY(!c->holdsNo(n + 5));
+    _slept = std::chrono::milliseconds(0);
+    QVERIFY(wait(c->ensureContainsNo(n + 5)));
+    QCOMPARE(topicRequests(), 3);
+    QVERIFY(c->holdsNo(n + 5));
+    QCOMPARE(_slept, std::chrono::milliseconds(1000));
+    QVERIFY(!wait(c->ensureContainsNo(n + 50))); // not on the board: says so
+}
+
+// Ctrl+J to 1200 with 500 loaded: two deltas a second apart, the jump lands.
+void TestTopicDetail::farJumpTakesSeveralDeltas()
+{
+    qint64 big = 0;
+    for (qint64 id : _board.topicIds())
+        if (_board.commentTotal(id) >= 1300 && !_board.isOldTopic(id))
+            big = id;
+    QVERIFY(big > 0);
+    auto c = open(big);
+    QCOMPARE(c->maxRemoteNo(), TopicDetailController::kPageLimit);
+    QVERIFY(wait(c->ensureContainsNo(1200)));
+    QVERIFY(c->holdsNo(1200));
 }
 
 void TestTopicDetail::oldTopicRule_data()
@@ -374,6 +417,28 @@ void TestTopicDetail::clipsAndUserStatus()
     again->toggleClip(*again->getCommentByNo(3), 0); // unclipping ignores the label given
     QVERIFY(!again->isClipped(3));
     QCOMPARE(api_service::getClippedComments().size(), 1);
+
+    // Two views of one topic, and the clips screen, on screen together: each
+    // change made elsewhere shows at once, and a view is not told of its own.
+    QVERIFY(!c->isClipped(3)); // unclipped in `again`: shown here at once
+    int notified = 0;
+    const auto sub = c->listen([&] { ++notified; });
+    again->toggleClip(*again->getCommentByNo(4), 0);
+    QVERIFY(c->isClipped(4));
+    QCOMPARE(notified, 1);
+    api_service::removeClippedComment(_small, 2); // クリップ removes one
+    clipsUpdateNotifier().raise();
+    QVERIFY(!c->isClipped(2));
+    // The reply check stores a clip's new replies and votes.
+    const quint64 revision = c->commentsRevision();
+    api_service::updateClippedCommentStats(_small, 4, 40, 3, c->getCommentByNo(4)->anchors, {7, 9, 11});
+    clipsUpdateNotifier().raise();
+    QCOMPARE(c->getCommentByNo(4)->reverseAnchors, (QList<int>{7, 9, 11}));
+    QCOMPARE(c->getCommentByNo(4)->plus, 40);
+    QVERIFY(c->commentsRevision() != revision);
+    const int settled = notified;
+    clipsUpdateNotifier().raise(); // nothing changed: no redraw
+    QCOMPARE(notified, settled);
 }
 
 void TestTopicDetail::disposeFlushesThenGoesQuiet()

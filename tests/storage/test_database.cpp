@@ -67,11 +67,12 @@ public:
             out << v.toString();
         return out;
     }
-    // Every table's definition and rows as text, to compare a file before and after.
+    // Every table's definition and rows as text, to compare a file before and
+    // after (indexes are derived and may be added).
     QString dump() const
     {
         QString out;
-        for (const auto &v : column(QStringLiteral("SELECT sql FROM sqlite_master ORDER BY name")))
+        for (const auto &v : column(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY name")))
             out += v.toString() + QLatin1Char('\n');
         for (const QString &table : tables()) {
             QSqlQuery q(QSqlDatabase::database(_name, false));
@@ -233,6 +234,11 @@ private slots:
                      commentColumns.mid(0, 8) + commentColumns.mid(9) + QStringList{"original_image_url"});
         if (version >= 3)
             QCOMPARE(raw.dump(), schemaBefore);
+        // Every file gets the partial indexes of clipped and labelled rows, which
+        // the clip list and a label's deletion read instead of every comment.
+        for (const char *index : {"comments_clipped", "comments_labelled"})
+            QVERIFY2(raw.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
+                                    .arg(QLatin1String(index))).toInt() == 1, index);
         db.upsertComments({pageRow(7, 4, QStringLiteral("new"), 0, QStringLiteral("i.jpg"))});
         QCOMPARE(db.getComment(7, 4)->originalImageUrl, QStringLiteral("i.jpg"));
     }

@@ -121,7 +121,7 @@ private slots:
 
         removeWatchedTopicId(9);
         QVERIFY(getWatchedTopics().isEmpty());
-        QCOMPARE(historyUpdateNotifier().value(), before + 1); // the caller raises it when it needs to
+        QCOMPARE(historyUpdateNotifier().value(), before + 2); // every history view hears of a removal
         QVERIFY(getTopicMetaFromDb(9));
         QCOMPARE(getTopicMetaFromDb(10), std::nullopt);
         QCOMPARE(getTopicFetchedAt(10), std::nullopt);

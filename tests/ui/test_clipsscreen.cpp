@@ -293,6 +293,51 @@ private slots:
         QCOMPARE(cardNumbers(w.screen), (QList<int>{5, 4}));
     }
 
+    // A large archive holds the window while it is read: a switch back to the
+    // section or to the window reads again only what was written meanwhile.
+    void readsAgainOnlyWhenTheStoreChanged()
+    {
+        storeClip(12, 1, 0);
+        ClipsWindow w;
+        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+        const quint64 shown = w.screen->state().listRevision();
+        w.screen->hide();
+        w.screen->show();
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(w.screen->state().listRevision(), shown);
+
+        // Written while hidden and without a word to the notifier (another view's store write).
+        w.screen->hide();
+        storeClip(12, 2, 0);
+        w.screen->show();
+        QCOMPARE(cardNumbers(w.screen), (QList<int>{2, 1}));
+        const quint64 afterShow = w.screen->state().listRevision();
+        api_service::updateClippedCommentMemo(12, 1, QStringLiteral("別の画面で"));
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(w.screen->card(QStringLiteral("12-1"))->clip().memo, QStringLiteral("別の画面で"));
+        QVERIFY(w.screen->state().listRevision() > afterShow);
+    }
+
+    // Removing a clip here tells the open topics (their clip marks), once,
+    // and the screen does not read back what it already shows.
+    void removingAClipTellsTheOtherViews()
+    {
+        storeClip(13, 1, 0);
+        storeClip(13, 2, 0);
+        ClipsWindow w;
+        int raised = 0;
+        const auto sub = clipsUpdateNotifier().listen([&] { ++raised; });
+        const quint64 before = w.screen->state().listRevision();
+        QTest::mouseClick(w.screen->card(QStringLiteral("13-2"))->removeButton(), Qt::LeftButton);
+        QCOMPARE(raised, 1);
+        QCOMPARE(w.screen->state().listRevision(), before + 1);
+        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+        // Nothing else was written: showing the section again reads nothing.
+        w.screen->hide();
+        w.screen->show();
+        QCOMPARE(w.screen->state().listRevision(), before + 1);
+    }
+
     void buildsCardsAsTheyComeIntoReach()
     {
         AppDatabase::shared().transaction([] {
@@ -341,16 +386,28 @@ private slots:
             QTest::mouseClick(buttonNamed(alert, QStringLiteral("追加")), Qt::LeftButton);
             return alert;
         };
-        for (const QString &refused : {QStringLiteral("   "), QStringLiteral(" 📝マイコメント ")}) {
+        // Refused, and the dialog stays open saying why.
+        const QList<QPair<QString, QString>> refusals{
+            {QStringLiteral("   "), QStringLiteral("ラベル名を入力してください")},
+            {QStringLiteral(" 📝マイコメント "), QStringLiteral("「📝マイコメント」は使えない名前です")}};
+        for (const auto &[refused, why] : refusals) {
             AlertDialog *alert = add(refused);
             QVERIFY(alert);
-            QVERIFY(!alert->isDismissed()); // stays open
+            QVERIFY(!alert->isDismissed());
+            QCOMPARE(alert->fieldNote(), why);
             QTest::mouseClick(buttonNamed(alert, QStringLiteral("キャンセル")), Qt::LeftButton);
             QTRY_VERIFY(!w.presented<AlertDialog>());
         }
         QVERIFY(add(QStringLiteral(" 仕事 ")));
         QTRY_VERIFY(!w.presented<AlertDialog>());
-        QVERIFY(add(QStringLiteral("仕事")));
+        // A name another label has asks first: a second press adds it.
+        AlertDialog *again = add(QStringLiteral("仕事"));
+        QVERIFY(again);
+        QVERIFY(!again->isDismissed());
+        QCOMPARE(again->fieldNote(),
+                 QStringLiteral("「仕事」という名前のラベルはすでにあります。同じ名前でよければもう一度「追加」を押してください"));
+        QCOMPARE(page->rows().size(), 1);
+        QTest::mouseClick(buttonNamed(again, QStringLiteral("追加")), Qt::LeftButton);
         QTRY_VERIFY(!w.presented<AlertDialog>());
         QCOMPARE(page->rows().size(), 2); // a duplicate name is allowed
         QCOMPARE(page->rows().first()->nameText(), QStringLiteral("仕事"));

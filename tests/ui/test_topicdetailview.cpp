@@ -118,7 +118,7 @@ void TestTopicDetailView::opensStoredTopicWithoutRequest()
     QVERIFY(page);
     QTRY_VERIFY(page->isLaidOut());
     QCOMPARE(page->tiles().size(), 30);
-    QCOMPARE(page->tiles().first()->layoutGeometry().headerText(), QStringLiteral("No.1  匿名  2025/01/10 21:11"));
+    QCOMPARE(page->tiles().first()->layoutGeometry().headerText(), QStringLiteral("No.1  \u2068匿名\u2069  2025/01/10 21:11"));
     QCOMPARE(page->tiles().first()->layoutGeometry().plusText(), QStringLiteral("＋1"));
     // Real, varied heights: a four-line comment with an image is taller than a one-line one.
     QVERIFY(page->tileForNo(15)->height() > page->tileForNo(4)->height() + 60);
@@ -401,10 +401,11 @@ void TestTopicDetailView::unreachableSavedCommentStopsRetrying()
     ViewWindow w(kTopic, 30);
     TopicDetailView *v = w.view;
     QTRY_VERIFY_WITH_TIMEOUT(v->commentReturn().failedRuns() >= 3 && !v->commentReturn().restoring(), 10000);
-    // Given up: no redraw loop, no request beyond the delta throttle's pace.
+    // Given up: no redraw loop, no request beyond one delta per try (each
+    // waits out the delta throttle instead of giving up at once).
     QSignalSpy redraws(v, &TopicDetailView::redrawn);
     const qsizetype requests = _board.requests(QStringLiteral("/api/")).size();
-    QVERIFY(requests <= 2);
+    QVERIFY2(requests <= 3, qPrintable(QString::number(requests)));
     QTest::qWait(1500); // longer than the 1 s delta throttle: a poller would have asked again
     QCOMPARE(redraws.count(), 0);
     QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), requests);

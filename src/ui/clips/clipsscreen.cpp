@@ -135,7 +135,10 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
             self->_showBanner(banner);
     });
     _stateSub = _state->listen([this] { _redraw(); });
-    _clipsSub = clipsUpdateNotifier().listen([this] { _reloadWhenShown(); });
+    _clipsSub = clipsUpdateNotifier().listen([this] {
+        if (!_state->isAnnouncing())
+            _reloadWhenShown();
+    });
     _settingsSub = SettingsService::instance().listen([this] {
         const double size = SettingsService::instance().fontSize();
         for (ClipCard *c : std::as_const(_cards))
@@ -143,8 +146,10 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
         _applyBackground();
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive)
-            _reloadWhenShown();
+        // Coming back to the window is no change in itself: read again only
+        // what was written meanwhile (a large archive holds the window while read).
+        if (s == Qt::ApplicationActive && isVisible())
+            _reloadIfChanged();
     });
     _applyBackground();
     // The clips are read when the screen is first shown: a large archive
@@ -186,6 +191,16 @@ void ClipsScreen::_reloadWhenShown()
         reload();
     else
         _stale = true; // read again when next shown
+}
+
+void ClipsScreen::_reloadIfChanged()
+{
+    if (_stale) {
+        reload();
+        return;
+    }
+    if (const std::optional<QString> failure = _state->loadClipsIfChanged())
+        AppToast::instance().show(this, QStringLiteral("クリップの読み込みに失敗しました: ") + *failure);
 }
 
 void ClipsScreen::reload()
@@ -329,8 +344,8 @@ bool ClipsScreen::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::Show) {
-        if (_stale)
-            reload();
+        // A switch back to the section reads only when the store changed.
+        _reloadIfChanged();
         _scheduleFill();
     }
     return handled;

@@ -3,9 +3,10 @@
 // cards, the label chips, the progress of the reply check, and the menu
 // (label management, check all labels). Cards are built as they come into
 // reach of the viewport, so a large archive opens as fast as a small one.
-// Reads the clips when first shown; reloads on clipsUpdateNotifier and when
-// the application becomes active again (a hidden screen reads them when next
-// shown), after label management closes and on the shell's reload.
+// Reads the clips when first shown; reloads on clipsUpdateNotifier (a hidden
+// screen reads them when next shown), after label management closes and on
+// the shell's reload. Shown again or with the application active again, it
+// reads only when the store was written meanwhile.
 #include "logic/clipsstate.h"
 
 #include <QCoroTask>
@@ -81,6 +82,7 @@ protected:
 
 private:
     void _reloadWhenShown();
+    void _reloadIfChanged();
     void _redraw();
     void _syncCards(bool listChanged);
     void _buildMore();

@@ -36,7 +36,34 @@ QString failureText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 // A label name that add and rename accept: not blank and not the my-comment label's.
-bool acceptable(const QString &text) { return clips::acceptedLabelName(text).has_value(); }
+
+// The name test of the add and rename dialogs: an empty name is refused with
+// the reason under the field; a name another label has is taken only when
+// the same button is pressed again for it (two labels may share a name, but
+// rarely on purpose).
+AlertDialog::Acceptance nameAcceptance(QPointer<AlertDialog> alert, std::function<bool(const QString &)> taken,
+                                       const QString &button)
+{
+    auto confirmed = std::make_shared<QString>();
+    return [alert, taken = std::move(taken), button, confirmed](const QString &text) {
+        const std::optional<QString> name = clips::acceptedLabelName(text);
+        if (!name) {
+            if (alert)
+                alert->setFieldNote(text.trimmed().isEmpty()
+                                        ? QStringLiteral("ラベル名を入力してください")
+                                        : QStringLiteral("「") + clips::myCommentLabelName() + QStringLiteral("」は使えない名前です"));
+            return false;
+        }
+        if (taken(*name) && *confirmed != *name) {
+            *confirmed = *name;
+            if (alert)
+                alert->setFieldNote(QStringLiteral("「") + *name + QStringLiteral("」という名前のラベルはすでにあります。同じ名前でよければもう一度「")
+                                    + button + QStringLiteral("」を押してください"));
+            return false;
+        }
+        return true;
+    };
+}
 } // namespace
 
 LabelRow::LabelRow(const ClipLabelItem &label, QWidget *parent) : QWidget(parent), _label(label)
@@ -189,6 +216,14 @@ void LabelManagementScreen::_rebuild()
     _content->setCurrentWidget(_isLoading ? _loadingPage : static_cast<QWidget *>(_scroll));
 }
 
+bool LabelManagementScreen::_hasLabelNamed(const QString &name, qint64 exceptId) const
+{
+    for (const ClipLabelItem &label : _labels)
+        if (label.id != exceptId && label.name == name)
+            return true;
+    return false;
+}
+
 void LabelManagementScreen::_toast(const QString &text)
 {
     AppToast::instance().show(this, text);
@@ -200,6 +235,7 @@ void LabelManagementScreen::addLabel()
     alert->setTextField(QString(), QStringLiteral("ラベル名"));
     alert->addAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
     QPointer<LabelManagementScreen> self(this);
+    const QPointer<AlertDialog> asked(alert);
     alert->addAction(
         QStringLiteral("追加"), ActionStyle::Default,
         [self](const QString &text) {
@@ -217,7 +253,8 @@ void LabelManagementScreen::addLabel()
             emit self->labelsChanged();
             self->_toast(QStringLiteral("ラベル「") + name + QStringLiteral("」を追加しました"));
         },
-        acceptable);
+        nameAcceptance(asked, [self](const QString &name) { return self && self->_hasLabelNamed(name, 0); },
+                       QStringLiteral("追加")));
     alert->present(this);
 }
 
@@ -233,6 +270,7 @@ void LabelManagementScreen::editLabel(const ClipLabelItem &label)
             self->deleteLabel(label);
     });
     alert->addAction(QStringLiteral("キャンセル"));
+    const QPointer<AlertDialog> asked(alert);
     alert->addAction(
         QStringLiteral("保存"), ActionStyle::Default,
         [self, id = label.id](const QString &text) {
@@ -249,7 +287,8 @@ void LabelManagementScreen::editLabel(const ClipLabelItem &label)
             emit self->labelsChanged();
             self->_toast(QStringLiteral("ラベル名を変更しました"));
         },
-        acceptable);
+        nameAcceptance(asked, [self, id = label.id](const QString &name) { return self && self->_hasLabelNamed(name, id); },
+                       QStringLiteral("保存")));
     alert->present(this);
 }
 

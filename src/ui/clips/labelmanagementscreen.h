@@ -69,6 +69,8 @@ signals:
 private:
     void _rebuild();
     void _toast(const QString &text);
+    // Whether a label shown here other than `exceptId` has that name.
+    bool _hasLabelNamed(const QString &name, qint64 exceptId) const;
 
     QList<ClipLabelItem> _labels;
     QList<LabelRow *> _rows;

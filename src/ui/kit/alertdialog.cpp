@@ -115,6 +115,22 @@ QWidget *AlertDialog::textField() const
     return _multi;
 }
 
+void AlertDialog::setFieldNote(const QString &text)
+{
+    if (!_note) {
+        if (text.isEmpty())
+            return;
+        _note = textLabel(QString(), 12, QFont::Normal, Colors::red(), _body->parentWidget());
+        _note->setTextFormat(Qt::PlainText); // it may quote what the reader typed
+        _body->addWidget(_note);
+    }
+    _note->setText(text);
+    _note->setVisible(!text.isEmpty());
+    layoutPanel();
+}
+
+QString AlertDialog::fieldNote() const { return _note && !_note->isHidden() ? _note->text() : QString(); }
+
 QPushButton *AlertDialog::addAction(const QString &label, ActionStyle style, Action run, Acceptance accept)
 {
     auto *button = new KitActionButton(label, style, _card);

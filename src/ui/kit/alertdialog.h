@@ -33,6 +33,10 @@ public:
     bool hasTextField() const;
     QString text() const;
     QWidget *textField() const;
+    // A line under the field that says why a button refused the text (an
+    // acceptance test sets it before answering false); empty hides it.
+    void setFieldNote(const QString &text);
+    QString fieldNote() const;
 
     // Buttons in the order added: two stand side by side, more are stacked.
     // Return in a one-line field presses the Default-style button.
@@ -61,5 +65,6 @@ private:
     QWidget *_buttonArea = nullptr;
     QLineEdit *_line = nullptr;
     QPlainTextEdit *_multi = nullptr;
+    class QLabel *_note = nullptr;
     std::vector<Button> _buttons;
 };
