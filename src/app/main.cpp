@@ -2,7 +2,6 @@
 // block of services, then the interface root.
 #include "appcontext.h"
 #include "commandline.h"
-#include "heapprefault.h"
 #ifdef LUMIE_FIRST_PAINT_HOOK
 #include "firstpainthook.h"
 #endif
@@ -50,8 +49,6 @@ int main(int argc, char *argv[])
     // --help and --version: on the terminal, without a window or a display.
     if (const std::optional<int> answered = commandline::answerWithoutWindow(argc, argv))
         return *answered;
-    // Before anything allocates: see heapprefault.h.
-    const std::jthread heapWarm = heapprefault::run();
     // Beside the toolkit's start: see fontconfigpreload.h.
     std::jthread fontConfig = fontconfigpreload::start();
 

@@ -24,16 +24,18 @@ ProfileLock::~ProfileLock()
 
 ProfileLock::Result ProfileLock::tryLock()
 {
-    if (_fd >= 0)
+    if (_fd >= 0 || (_file && _file->isLocked()))
         return Result::locked;
     const QByteArray name = QFile::encodeName(_path);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return Result::failed;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
+        const int error = errno;
         ::close(fd);
-        return held ? Result::heldElsewhere : Result::failed;
+        if (error == ENOLCK || error == EOPNOTSUPP)
+            return _tryLockFile(); // the file system keeps no such locks
+        return error == EWOULDBLOCK ? Result::heldElsewhere : Result::failed;
     }
     _fd = fd;
     // Who holds it, as QLockFile writes it (process id, program, host): for
@@ -50,7 +52,7 @@ ProfileLock::Result ProfileLock::tryLock()
     return Result::locked;
 }
 
-bool ProfileLock::isLocked() const { return _fd >= 0; }
+bool ProfileLock::isLocked() const { return _fd >= 0 || (_file && _file->isLocked()); }
 
 #else
 
@@ -60,6 +62,15 @@ ProfileLock::Result ProfileLock::tryLock()
 {
     if (_file && _file->isLocked())
         return Result::locked;
+    return _tryLockFile();
+}
+
+bool ProfileLock::isLocked() const { return _file && _file->isLocked(); }
+
+#endif
+
+ProfileLock::Result ProfileLock::_tryLockFile()
+{
     _file = std::make_unique<QLockFile>(_path);
     // Never stale by age: a run of days keeps its lock. A lock whose process
     // is gone is still recognised (and taken over) by its process id.
@@ -70,7 +81,3 @@ ProfileLock::Result ProfileLock::tryLock()
     _file.reset();
     return held ? Result::heldElsewhere : Result::failed;
 }
-
-bool ProfileLock::isLocked() const { return _file && _file->isLocked(); }
-
-#endif

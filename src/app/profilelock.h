@@ -2,7 +2,9 @@
 // The lock that makes a profile one process's. On Unix an advisory lock
 // (flock) on the lock file: it goes with its process however that ends, and
 // taking it writes nothing that must reach the disk first (QLockFile syncs
-// its file, which cost start-up milliseconds). Elsewhere a QLockFile that a
+// its file, which cost start-up milliseconds). Elsewhere, and on a Unix file
+// system without such locks (flock failing with ENOLCK or EOPNOTSUPP, as on
+// some network mounts), a QLockFile: the file's exclusive creation, which a
 // lock left by a process that is gone does not hold up.
 #include <QString>
 
@@ -32,7 +34,7 @@ private:
     QString _path;
 #ifdef Q_OS_UNIX
     int _fd = -1;
-#else
-    std::unique_ptr<QLockFile> _file;
 #endif
+    std::unique_ptr<QLockFile> _file;
+    Result _tryLockFile();
 };

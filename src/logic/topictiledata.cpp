@@ -49,8 +49,12 @@ static QString textMember(const Json &topic, const char *key)
 
 QString title(const Json &topic)
 {
-    const QString t = textMember(topic, "title");
-    return t.isEmpty() ? QStringLiteral("タイトル不明") : t;
+    QString t = textMember(topic, "title");
+    // A title is one line: a line break or tab the board let through would
+    // end the row's text there, with nothing to say more was cut.
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\t\\x{2028}\\x{2029}\\x{0B}\\x{0C}]"));
+    t.replace(breaks, QStringLiteral(" "));
+    return t.trimmed().isEmpty() ? QStringLiteral("タイトル不明") : t;
 }
 
 QString postedText(const Json &topic)
@@ -70,15 +74,25 @@ QString trimSeconds(const QString &posted)
     return out.replace(seconds, QStringLiteral("\\1"));
 }
 
-bool isOld(const QString &posted, const QDateTime &now)
+std::optional<QDate> postedDay(const QString &posted)
 {
     static const QRegularExpression date(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})"));
     const auto m = date.match(posted);
     if (!m.hasMatch())
-        return false;
+        return std::nullopt;
     const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
+bool isOld(const QString &posted, const QDateTime &now) { return isOldDay(postedDay(posted), now); }
+
+bool isOldDay(const std::optional<QDate> &posted, const QDateTime &now)
+{
+    if (!posted)
         return false;
+    const QDate day = *posted;
     // Read on the wall clock first: it differs from the time that passed only
     // by what a daylight-saving change moves (an hour, at most two), so only a
     // time that close to the limit needs the exact instants, each of which
@@ -99,8 +113,14 @@ bool isOld(const QString &posted, const QDateTime &now)
 TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
                                           const QDateTime &now)
 {
+    return calculateDisplayData(isCached, savedNo, commentCount, posted, postedDay(posted), now);
+}
+
+TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
+                                          const std::optional<QDate> &day, const QDateTime &now)
+{
     TopicTileDisplayData d;
-    d.isOld = isOld(posted, now);
+    d.isOld = isOldDay(day, now);
     if (!isCached) {
         d.countText = QString::number(commentCount) + QLatin1Char(' ') + posted;
         return d;

@@ -3,6 +3,7 @@
 // holds of the topic. Pure rules, no widgets.
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <nlohmann/json_fwd.hpp>
 
 using Json = nlohmann::ordered_json;
@@ -29,7 +30,8 @@ inline constexpr int readAhead = 6;
 int commentCount(const Json &topic);
 // "id" when it is an integer, else 0.
 qint64 topicId(const Json &topic);
-// "title", or "タイトル不明" when missing or empty.
+// "title" with line breaks and tabs folded to spaces, or "タイトル不明" when
+// missing or blank.
 QString title(const Json &topic);
 // "posted_at" (empty when missing or not a text) with seconds trimmed.
 QString postedText(const Json &topic);
@@ -42,8 +44,16 @@ QString trimSeconds(const QString &posted);
 // year/month/day date and now. No such date (or an impossible one): not old.
 bool isOld(const QString &posted, const QDateTime &now);
 
+// The leading year/month/day date of a posting-time text, when it has a real one.
+std::optional<QDate> postedDay(const QString &posted);
+// isOld for a text whose date postedDay read (nothing: not old).
+bool isOldDay(const std::optional<QDate> &day, const QDateTime &now);
+
 TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
                                           const QDateTime &now);
+// The same with the posting text's date already read.
+TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
+                                          const std::optional<QDate> &day, const QDateTime &now);
 TopicTileBackground background(bool isCached, bool isOld);
 // The line under the title: "コメント: " and the count text.
 QString countLine(const TopicTileDisplayData &data);

@@ -35,9 +35,17 @@ TopicTileState::Timing &TopicTileState::timing()
 TopicTileState::TopicTileState(std::shared_ptr<Json> topic, TopicTileController *controller, QObject *parent)
     : QObject(parent), _topic(topic ? std::move(topic) : std::make_shared<Json>(Json::object())), _controller(controller)
 {
+    _readShown();
     if (_controller)
         _controller->registerTile(this);
     detached(refreshCacheState(), "[refreshCacheState]");
+}
+
+void TopicTileState::_readShown()
+{
+    _count = topictile::commentCount(*_topic);
+    _posted = topictile::postedText(*_topic);
+    _postedDay = topictile::postedDay(_posted);
 }
 
 TopicTileState::~TopicTileState()
@@ -48,13 +56,11 @@ TopicTileState::~TopicTileState()
 
 qint64 TopicTileState::topicId() const { return topictile::topicId(*_topic); }
 QString TopicTileState::title() const { return topictile::title(*_topic); }
-int TopicTileState::commentCount() const { return topictile::commentCount(*_topic); }
-QString TopicTileState::postedText() const { return topictile::postedText(*_topic); }
 QString TopicTileState::thumb() const { return topictile::thumb(*_topic); }
 
 TopicTileDisplayData TopicTileState::displayData(const QDateTime &now) const
 {
-    return topictile::calculateDisplayData(_isCached, _savedNo, commentCount(), postedText(), now);
+    return topictile::calculateDisplayData(_isCached, _savedNo, _count, _posted, _postedDay, now);
 }
 
 static QString commentsText(const Json &topic)
@@ -74,6 +80,7 @@ void TopicTileState::setTopic(std::shared_ptr<Json> topic)
     const qint64 oldId = topicId();
     const QString oldComments = commentsText(*_topic);
     _topic = std::move(topic);
+    _readShown();
     if (topicId() != oldId) {
         _isCached = false;
         _savedNo = 0;
@@ -92,6 +99,7 @@ QCoro::Task<> TopicTileState::refreshCacheState()
 {
     QPointer<TopicTileState> self(this);
     const qint64 id = topicId();
+    _readShown(); // the screen may have written new counts into the shared map
     try {
         if (const auto row = api_service::getTopicMetaFromDb(id)) {
             Json &topic = *_topic;
@@ -104,6 +112,7 @@ QCoro::Task<> TopicTileState::refreshCacheState()
                     if (v != row->end() && v->is_string() && !v->get<std::string>().empty())
                         topic[key] = *v;
                 }
+                _readShown();
                 emit changed();
             }
         }

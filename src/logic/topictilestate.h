@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class TopicTileState : public QObject, public TileRefreshable {
     Q_OBJECT
@@ -40,9 +41,12 @@ public:
 
     // Read from the topic map afresh each time.
     QString title() const;
-    int commentCount() const;
-    QString postedText() const;
     QString thumb() const;
+    // Read from the topic map when it is given or changed (not at every
+    // layout and paint): the count, the posting text and its date.
+    int commentCount() const { return _count; }
+    QString postedText() const { return _posted; }
+    // Cheap: the age is worked out from the date read, so the tile asks at every paint.
     TopicTileDisplayData displayData(const QDateTime &now = QDateTime::currentDateTime()) const;
 
     // New input for the same tile (the screen replaced its list): another
@@ -59,7 +63,12 @@ signals:
     void changed();
 
 private:
+    void _readShown();
+
     std::shared_ptr<Json> _topic;
+    int _count = 0;
+    QString _posted;
+    std::optional<QDate> _postedDay;
     TopicTileController *_controller;
     bool _isCached = false;
     int _savedNo = 0;

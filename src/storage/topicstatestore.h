@@ -13,8 +13,10 @@
 // is asked for, from the file (an indexed look-up).
 //
 // A file that is not a database of this shape is set aside ("<file>.corrupt")
-// and a fresh one is started; when even that fails the store keeps values in
-// memory for the run and reports writes as failed.
+// and a fresh one is started. When even that fails the store is unusable for
+// the run: set() and remove() refuse (they answer false and keep nothing,
+// not even in memory), value() finds nothing, keys() is empty and error()
+// says why.
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -49,8 +51,10 @@ public:
     QString error() const { return _error; }
 
     std::optional<Value> value(const QString &key);
-    // Queues the write; false only when the store has no file to write to.
+    // Keeps the value in memory and queues its write: true. Unusable (no file
+    // to write to): false, and nothing is kept.
     bool set(const QString &key, const Value &value);
+    // As set(), for the key's removal.
     bool remove(const QString &key);
     // Stored keys starting with prefix, sorted.
     QStringList keys(const QString &prefix);

@@ -1,7 +1,6 @@
 // The start-up guards: one lumie per profile (lock file and local socket,
 // stale locks taken over) and closing the window while start-up still waits.
 #include "board/http.h"
-#include "heapprefault.h"
 #include "singleinstance.h"
 #include "startupwait.h"
 
@@ -21,11 +20,6 @@
 #include <cstdlib>
 #include <future>
 #include <vector>
-
-#if defined(__linux__) && defined(__GLIBC__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 using namespace std::chrono_literals;
 
@@ -64,7 +58,6 @@ private slots:
     void takesOverALockOfADeadProcess();
     void aHeldProfileTurnsAwayAQLockFile();
     void closingTheWindowEndsTheWait_data();
-    void prefaultedHeapServesLaterBlocks();
     void closingTheWindowEndsTheWait();
 
 private:
@@ -195,33 +188,6 @@ void TestAppStart::closingTheWindowEndsTheWait()
         startupwait::runUnlessClosed(&window, close ? offline(address) : quick(), [&ranMeanwhile] { ranMeanwhile = true; });
     QCOMPARE(done, finished);
     QVERIFY(ranMeanwhile);
-}
-
-void TestAppStart::prefaultedHeapServesLaterBlocks()
-{
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
-    if (!heapprefault::supported())
-        QSKIP("the sanitizer's allocator has heaps of its own");
-    heapprefault::run().join();
-    // A block the size of a window's backing store, never written to: its
-    // pages are already there.
-    const std::size_t size = std::size_t(6) << 20;
-    void *volatile block = std::malloc(size);
-    QVERIFY(block);
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (start + size) & ~(page - 1);
-    std::vector<unsigned char> resident((end - begin) / page);
-    QCOMPARE(mincore(reinterpret_cast<void *>(begin), end - begin, resident.data()), 0);
-    qsizetype missing = 0;
-    for (unsigned char r : resident)
-        missing += (r & 1) ? 0 : 1;
-    std::free(block);
-    QCOMPARE(missing, qsizetype(0));
-#else
-    QSKIP("Linux with glibc only");
-#endif
 }
 
 QTEST_MAIN(TestAppStart)

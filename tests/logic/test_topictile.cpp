@@ -217,6 +217,9 @@ void TestTopicTile::readsTopicMapLeniently_data()
     QTest::newRow("missing") << QByteArray("{'posted_at':'昨日 1:02:03 と 23:59:59'}") << 0
                              << QStringLiteral("昨日 1:02 と 23:59") << QStringLiteral("タイトル不明");
     QTest::newRow("posted of wrong type") << QByteArray("{'comments':null,'posted_at':5}") << 0 << QString() << QStringLiteral("タイトル不明");
+    QTest::newRow("line breaks and tabs in the title")
+        << QByteArray("{'title':'一行目\\n二行目\\r\\n三\\t四'}") << 0 << QString() << QStringLiteral("一行目 二行目 三 四");
+    QTest::newRow("blank title") << QByteArray("{'title':' \\n '}") << 0 << QString() << QStringLiteral("タイトル不明");
 }
 
 void TestTopicTile::readsTopicMapLeniently()

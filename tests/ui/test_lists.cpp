@@ -204,6 +204,9 @@ void TestLists::fetchesAndCachesWhenNothingCached_data()
                                              << QStringLiteral("topics_popular") << false;
 }
 
+// The shadow margin of the ↑ button's circle.
+constexpr int scrollTopShadow = 7;
+
 void TestLists::fetchesAndCachesWhenNothingCached()
 {
     QFETCH(QString, kind);
@@ -218,8 +221,19 @@ void TestLists::fetchesAndCachesWhenNothingCached()
         QVERIFY(!s->scrollToTopButton()->isVisible()); // the first load's spinner stands alone
     QTRY_VERIFY(settled(s));
     QVERIFY(!s->showsLoadingSpinner());
-    if (scrollTop)
+    if (scrollTop) {
         QVERIFY(s->scrollToTopButton()->isVisible());
+        // Clear of the rows' count lines (at their left), and the last row
+        // scrolls clear of it.
+        QWidget *button = s->scrollToTopButton();
+        const QRect at(button->mapTo(s, QPoint(0, 0)), button->size());
+        QVERIFY2(at.left() > s->width() / 2, qPrintable(QStringLiteral("button at x %1 of %2").arg(at.left()).arg(s->width())));
+        QScrollBar *bar = s->findChild<QScrollArea *>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        TopicTile *last = s->tiles().constLast();
+        QVERIFY(last->mapTo(s, QPoint(0, last->height())).y() <= at.top() + scrollTopShadow);
+    }
     const auto sent = _board.requests(QStringLiteral("/api/"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].path, path);

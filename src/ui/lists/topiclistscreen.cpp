@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -215,7 +216,10 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    _scroll->setVerticalScrollBar(new ListScrollBar(Qt::Vertical, _scroll));
+    // Our flat bar stands in for the style's always-visible one; where the
+    // style overlays its bars only while scrolling (macOS), its own stays.
+    if (!style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, _scroll))
+        _scroll->setVerticalScrollBar(new ListScrollBar(Qt::Vertical, _scroll));
     _listBody = new ListBody(_scroll);
     _listBody->setObjectName(QStringLiteral("topicListBody"));
     // Rows sit on the page colour (white, or dark in dark appearance), not the window grey.
@@ -223,7 +227,8 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     _listBody->setAutoFillBackground(true);
     _scroll->viewport()->setBackgroundRole(QPalette::Base);
     _listLayout = new QVBoxLayout(_listBody);
-    _listLayout->setContentsMargins(0, 0, 0, 0);
+    // Room under the last row for the floating ↑ button, so no row has to stay under it.
+    _listLayout->setContentsMargins(0, 0, 0, _state->isNewList() ? scrollTopBottomGap + scrollTopSize + 8 : 0);
     _listLayout->setSpacing(0);
     _listLayout->addStretch(1);
     _scroll->setWidget(_listBody);
@@ -375,8 +380,11 @@ void TopicListScreen::_placeScrollTopButton()
     if (!_scrollTopButton)
         return;
     const QWidget *host = _scrollTopButton->parentWidget();
-    // The circle, not its shadow margin, keeps its place above the bottom edge.
-    _scrollTopButton->move((host->width() - ScrollTopButton::outerSize) / 2,
+    // The circle, not its shadow margin, keeps its place above the bottom edge,
+    // at the right, clear of the scroll bar: rows keep their count line at
+    // the left, where a centred button covered it.
+    const int bar = _scroll->verticalScrollBar()->isVisible() ? _scroll->verticalScrollBar()->width() : 0;
+    _scrollTopButton->move(host->width() - bar - scrollTopBottomGap - scrollTopSize - ScrollTopButton::shadowMargin,
                            host->height() - scrollTopBottomGap - scrollTopSize - ScrollTopButton::shadowMargin);
 }
 

@@ -100,14 +100,7 @@ void TopicTile::setTopic(std::shared_ptr<Json> topic)
     _state->setTopic(std::move(topic));
 }
 
-TopicTileDisplayData TopicTile::displayData() const
-{
-    if (!_display || _displayAge.hasExpired(displayFreshMs)) {
-        _display = _state->displayData();
-        _displayAge.start();
-    }
-    return *_display;
-}
+TopicTileDisplayData TopicTile::displayData() const { return _state->displayData(); }
 QString TopicTile::titleText() const { return _state->title(); }
 QString TopicTile::countLine() const { return topictile::countLine(displayData()); }
 bool TopicTile::titleIsBold() const { return topictile::titleIsBold(displayData()); }
@@ -131,7 +124,6 @@ QColor TopicTile::targetBackground() const
 
 void TopicTile::_onStateChanged()
 {
-    _display.reset();
     const QColor target = targetBackground();
     if (target != _background && isVisible()) {
         _backgroundAnimation->stop();

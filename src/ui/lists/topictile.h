@@ -12,7 +12,6 @@
 
 #include <QColor>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -128,9 +127,6 @@ private:
     TopicTileLayout _layout;
     // What the row shows follows its state and, at a day's turn, the clock;
     // a layout and a paint each ask for it many times over.
-    static constexpr int displayFreshMs = 1000;
-    mutable std::optional<TopicTileDisplayData> _display;
-    mutable QElapsedTimer _displayAge;
     struct CountLine {
         QString line;
         int width = -1;
