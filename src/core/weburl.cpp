@@ -15,3 +15,12 @@ QUrl webUrl(const QString &text)
 }
 
 bool isWebUrl(const QString &text) { return webUrl(text).isValid(); }
+
+QUrl boardWebUrl(const QString &origin, const QString &path)
+{
+    QString base = origin.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QUrl url(base + path);
+    return isWebUrl(url) ? url : QUrl();
+}

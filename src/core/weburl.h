@@ -12,3 +12,8 @@ bool isWebUrl(const QString &text);
 // The address in `text` (surrounding spaces ignored) when it passes
 // isWebUrl, otherwise an invalid QUrl.
 QUrl webUrl(const QString &text);
+
+// A page of the board's web site: `origin` (surrounding spaces and trailing
+// slashes dropped, as a configured origin may end in one) followed by `path`,
+// which starts with "/". An invalid QUrl when the result fails isWebUrl.
+QUrl boardWebUrl(const QString &origin, const QString &path);

@@ -1,6 +1,7 @@
 #include "logic/clipitem.h"
 
 #include "core/json.h"
+#include "core/postedat.h"
 #include "storage/dbrows.h"
 
 #include <QTextBoundaryFinder>
@@ -79,12 +80,15 @@ QHash<qint64, int> countByLabel(const QList<ClipItem> &clips)
     return counts;
 }
 
-QString footerText(const ClipItem &clip)
+QString footerText(const ClipItem &clip, const QDateTime &now)
 {
     const QString name = clip.name && !clip.name->isEmpty() ? *clip.name : QStringLiteral("匿名");
     // Concatenated: a name holding "%1" must not be read as a placeholder.
     const QString bullet = QStringLiteral(" \u2022 ");
-    return QStringLiteral("No.") + QString::number(clip.no) + bullet + name + bullet + clip.postedAt + bullet
+    return QStringLiteral("No.") + QString::number(clip.no) + bullet + name + bullet
+           // A relative time was relative to when the comment was clipped (it
+           // was fetched no later), not to now.
+           + postedAtForDisplay(clip.postedAt, clip.clipDate, now) + bullet
            + QStringLiteral("\uFF0B") + QString::number(clip.plus) + QStringLiteral(" \u2212") + QString::number(clip.minus);
 }
 

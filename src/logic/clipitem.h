@@ -61,8 +61,9 @@ inline QString clipKey(const ClipItem &clip) { return clipKey(clip.topicId, clip
 // How many clips carry each label.
 QHash<qint64, int> countByLabel(const QList<ClipItem> &clips);
 
-// "No.5 • 名無し • 2024/01/05 09:07 • ＋3 −1" ("匿名" for a null name).
-QString footerText(const ClipItem &clip);
+// "No.5 • 名無し • 2024/01/05 09:07 • ＋3 −1" ("匿名" for a null name); a
+// relative posting time is told again against `now` (postedAtForDisplay).
+QString footerText(const ClipItem &clip, const QDateTime &now = QDateTime::currentDateTime());
 // "↔2 ⟸3", "↔2", "⟸3", or empty when the clip has neither list.
 QString anchorMarker(const ClipItem &clip);
 

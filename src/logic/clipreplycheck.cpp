@@ -13,7 +13,9 @@ QList<ClipItem> replyCheckCandidates(const QList<ClipItem> &clips, std::optional
     for (const ClipItem &clip : clips) {
         if (labelId && clip.labelId != *labelId)
             continue;
-        const std::optional<QDateTime> posted = parsePomeloPostedAt(clip.postedAt, now);
+        // A relative time counts from the clipping (the comment was fetched no
+        // later), so "16分前" does not stay new for ever.
+        const std::optional<QDateTime> posted = resolvePostedAt(clip.postedAt, clip.clipDate.value_or(now));
         if (posted && posted->secsTo(now) / 86400 > kReplyCheckMaxAgeDays)
             continue;
         out.append(clip);
@@ -23,7 +25,9 @@ QList<ClipItem> replyCheckCandidates(const QList<ClipItem> &clips, std::optional
 
 QString replySnippetSource(const QString &body)
 {
-    static const QRegularExpression leadingAnchor(QStringLiteral("^>>\\d+\\s*"));
+    // Any white space after the anchor, the ideographic space of a Japanese keyboard too.
+    static const QRegularExpression leadingAnchor(QStringLiteral("^>>[0-9]+\\s*"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
     QString text = body;
     text.remove(leadingAnchor);
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));

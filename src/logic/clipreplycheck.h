@@ -12,7 +12,8 @@
 namespace clips {
 
 // Clips of `labelId` (all clips when none) whose posting time reads, with
-// parsePomeloPostedAt, as nothing or as at most 31 whole days before `now`.
+// resolvePostedAt against the clipping time, as nothing or as at most 31
+// whole days before `now`.
 // A snapshot: the run checks these even when the list changes meanwhile.
 QList<ClipItem> replyCheckCandidates(const QList<ClipItem> &clips, std::optional<qint64> labelId, const QDateTime &now);
 inline constexpr int kReplyCheckMaxAgeDays = 31;

@@ -49,13 +49,10 @@ const char *const kTemplate = R"(<!doctype html>
 
 QString formAction(qint64 topicId, const QString &webOrigin)
 {
-    QString origin = webOrigin.trimmed();
-    while (origin.endsWith(QLatin1Char('/')))
-        origin.chop(1);
     // The id enters the address only as a decimal integer; the encoded form
     // of a valid address holds no quote or angle bracket to leave the attribute.
-    const QUrl action(origin + QStringLiteral("/make_comment/") + QString::number(topicId) + QLatin1Char('/'));
-    if (!isWebUrl(action))
+    const QUrl action = boardWebUrl(webOrigin, QStringLiteral("/make_comment/") + QString::number(topicId) + QLatin1Char('/'));
+    if (!action.isValid())
         throw GeneralError(QStringLiteral("投稿先のアドレスが正しくありません: ") + webOrigin);
     return action.toString(QUrl::FullyEncoded);
 }

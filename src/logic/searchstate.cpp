@@ -11,6 +11,11 @@ Q_LOGGING_CATEGORY(lumieSearch, "lumie.search")
 
 QString SearchState::failurePrefix() { return QStringLiteral("検索に失敗しました: "); }
 
+QString SearchState::failedText(const QString &query)
+{
+    return QStringLiteral("「") + query + QStringLiteral("」を検索できませんでした");
+}
+
 QString SearchState::countLine(const QString &query, int totalCount)
 {
     return QStringLiteral("「") + query + QStringLiteral("」の検索結果: ") + QString::number(totalCount)
@@ -45,6 +50,7 @@ void SearchState::clearResults()
     ++_generation;
     _topics.clear();
     _currentQuery.clear();
+    _failedQuery.clear();
     _totalCount = 0;
     _hasMore = false;
     _isLoading = false;
@@ -96,6 +102,7 @@ QCoro::Task<> SearchState::performSearch(QString query, bool loadMore)
         const int total = int(json::optInt(answer, "total_count").value_or(0));
 
         _currentQuery = query;
+        _failedQuery.clear();
         _totalCount = total;
         if (loadMore)
             _topics.append(received);
@@ -108,7 +115,8 @@ QCoro::Task<> SearchState::performSearch(QString query, bool loadMore)
         emit changed();
         co_await _tileController.refreshAll();
     } catch (const LumieError &e) {
-        failure = e.display();
+        // The message alone: a reader has no use for the kind of exception.
+        failure = e.message();
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -116,6 +124,8 @@ QCoro::Task<> SearchState::performSearch(QString query, bool loadMore)
         co_return;
     qCDebug(lumieSearch).noquote() << QStringLiteral("🔍 [_performSearch] ❌ ") + failure;
     _isLoading = false;
+    if (!loadMore)
+        _failedQuery = query;
     emit changed();
     emit failed(failurePrefix() + failure);
 }

@@ -32,6 +32,11 @@ public:
     int currentPage() const { return _currentPage; } // the last page that arrived
     int totalCount() const { return _totalCount; }
     bool hasMore() const { return _hasMore; }
+    // The keyword of a new search that failed (empty once one succeeds or the
+    // field is cleared): the screen says so instead of showing the previous
+    // keyword's results header over an empty list.
+    QString failedQuery() const { return _failedQuery; }
+    static QString failedText(const QString &query); // 「query」を検索できませんでした
     TopicTileController &tileController() { return _tileController; }
 
     // A new search (an empty query clears the results), or with loadMore the
@@ -55,6 +60,7 @@ private:
     QList<Topic> _topics;
     bool _isLoading = false;
     QString _currentQuery;
+    QString _failedQuery;
     int _currentPage = 1;
     int _totalCount = 0;
     bool _hasMore = true;

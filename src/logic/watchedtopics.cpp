@@ -40,7 +40,7 @@ QList<Json> sortedNewestFirst(QList<Json> topics)
 
 bool isTooOldToCheck(const QString &postedAt, const QDateTime &now)
 {
-    const std::optional<QDateTime> posted = parsePomeloPostedAt(postedAt.trimmed(), now);
+    const std::optional<QDateTime> posted = parsePomeloPostedAt(postedAt, now);
     if (!posted)
         return false;
     // Whole days: a topic 31 days and some hours old is not yet skipped.

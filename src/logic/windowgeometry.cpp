@@ -55,18 +55,41 @@ QPoint centred(const QSize &size, const QRect &screen)
     return {x, y};
 }
 
+QPoint keptInside(const QRect &frame, const QRect &area)
+{
+    const int x = std::max(area.left(), std::min(frame.x(), area.x() + area.width() - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.y(), area.y() + area.height() - frame.height()));
+    return {x, y};
+}
+
 Placement decide(const SavedGeometry &saved, const QList<QRect> &screens)
 {
     Placement p;
-    p.size = defaultSize;
+    QSize wanted = defaultSize;
     if (saved.width && saved.height && *saved.width > 0 && *saved.height > 0
         && *saved.width < 1e6 && *saved.height < 1e6) {
-        p.size = QSize(int(std::lround(*saved.width)), int(std::lround(*saved.height))).expandedTo(minimumSize);
+        wanted = QSize(int(std::lround(*saved.width)), int(std::lround(*saved.height)));
     }
+    std::optional<QPoint> pos;
+    std::optional<QRect> target = screens.isEmpty() ? std::nullopt : std::optional<QRect>(screens.first());
     if (saved.x && saved.y && std::abs(*saved.x) < 1e6 && std::abs(*saved.y) < 1e6) {
-        const QPoint pos(int(std::lround(*saved.x)), int(std::lround(*saved.y)));
-        if (isReachable(QRect(pos, p.size), screens))
-            p.position = pos;
+        const QPoint at(int(std::lround(*saved.x)), int(std::lround(*saved.y)));
+        for (const QRect &screen : screens) {
+            if (isReachable(QRect(at, wanted.expandedTo(minimumSize)), {screen})) {
+                pos = at;
+                target = screen;
+                break;
+            }
+        }
+    }
+    if (target && !target->isEmpty()) {
+        p.minimum = minimumSize.boundedTo(target->size());
+        p.size = wanted.expandedTo(p.minimum).boundedTo(target->size());
+        if (pos)
+            p.position = keptInside(QRect(*pos, p.size), *target);
+    } else {
+        p.size = wanted.expandedTo(minimumSize);
+        p.position = pos;
     }
     return p;
 }

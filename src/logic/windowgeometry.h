@@ -32,6 +32,7 @@ struct SavedGeometry {
 struct Placement {
     QSize size;
     std::optional<QPoint> position; // none: centre on the primary screen
+    QSize minimum = minimumSize;    // lowered on a screen smaller than minimumSize
 };
 
 SavedGeometry load(const Preferences &prefs);
@@ -43,7 +44,14 @@ void save(Preferences &prefs, const QRect &frame);
 // is raised to it); a missing position, or one that would put the window's
 // top strip on none of `screens` (available areas), gives none (centred), so
 // the window never opens out of reach after a monitor went away.
+// The window opens on the screen its saved strip is on, else on the first of
+// `screens` (the primary one): size and minimum are kept within that screen's
+// area and a saved position is moved so the whole window is on it (a size saved
+// at another scale factor or on a larger monitor would leave part of it off-screen).
 Placement decide(const SavedGeometry &saved, const QList<QRect> &screens);
+
+// `frame` moved (not resized) to lie inside `area` as far as it fits, top left first.
+QPoint keptInside(const QRect &frame, const QRect &area);
 
 // Whether a window whose frame is `frame` can be grabbed by its top strip on
 // one of the screens.

@@ -1,6 +1,7 @@
 # The interface kit every screen builds on.
 list(APPEND UI_SOURCES
   kit/colors.h kit/colors.cpp
+  kit/readingcolors.h kit/readingcolors.cpp
   kit/transientscrollbar.h kit/transientscrollbar.cpp
   kit/listscrollbar.h kit/listscrollbar.cpp
   kit/fonts.h kit/fonts.cpp
@@ -18,6 +19,7 @@ list(APPEND UI_SOURCES
   kit/toastview.h kit/toastview.cpp
   kit/noticebar.h kit/noticebar.cpp
   kit/apptoast.h kit/apptoast.cpp
+  kit/browser.h kit/browser.cpp
   kit/appspinner.h kit/appspinner.cpp
   kit/afterpaint.h kit/afterpaint.cpp
   kit/plaintext.h kit/plaintext.cpp

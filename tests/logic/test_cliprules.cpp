@@ -72,6 +72,17 @@ private slots:
         QCOMPARE(clips::anchorMarker(c), marker);
     }
 
+    // A time the board sent relative to its answer is told against now.
+    void footerTellsARelativeTimeAsOfNow()
+    {
+        ClipItem c = clipWith(12, 3, 1, {}, {});
+        c.name = QStringLiteral("名無し");
+        c.postedAt = QStringLiteral("16分前");
+        c.clipDate = QDateTime(QDate(2025, 3, 1), QTime(12, 0));
+        QCOMPARE(clips::footerText(c, QDateTime(QDate(2025, 3, 9), QTime(8, 0))),
+                 QStringLiteral("No.12 \u2022 名無し \u2022 2025/03/01 11:44 \u2022 \uFF0B3 \u22121"));
+    }
+
     void menuOffersMemoEntriesByMemoState()
     {
         using E = clips::ClipMenuEntry;
@@ -133,15 +144,19 @@ private slots:
         QTest::addColumn<qint64>("clipLabel");
         QTest::addColumn<int>("askedLabel"); // -1: all labels
         QTest::addColumn<bool>("checked");
+        QTest::addColumn<int>("clippedDaysAgo"); // -1: no clip time
         // now: 2025/03/10 12:00
-        QTest::newRow("recent") << "2025/03/09 10:00" << qint64(0) << -1 << true;
-        QTest::newRow("31 days and some hours") << "2025/02/07 08:00" << qint64(0) << -1 << true;
-        QTest::newRow("32 days") << "2025/02/06 11:00" << qint64(0) << -1 << false;
-        QTest::newRow("relative text") << "5分前" << qint64(0) << -1 << true;
-        QTest::newRow("unparsable text") << "昨日" << qint64(0) << -1 << true;
-        QTest::newRow("no time") << "" << qint64(0) << -1 << true;
-        QTest::newRow("other label") << "2025/03/09 10:00" << qint64(3) << 0 << false;
-        QTest::newRow("asked label") << "2025/03/09 10:00" << qint64(3) << 3 << true;
+        QTest::newRow("recent") << "2025/03/09 10:00" << qint64(0) << -1 << true << -1;
+        QTest::newRow("31 days and some hours") << "2025/02/07 08:00" << qint64(0) << -1 << true << -1;
+        QTest::newRow("32 days") << "2025/02/06 11:00" << qint64(0) << -1 << false << -1;
+        QTest::newRow("relative text, clipped just now") << "5分前" << qint64(0) << -1 << true << 0;
+        // "16分前" stored forty days ago was posted forty days ago, not now.
+        QTest::newRow("relative text, clipped long ago") << "16分前" << qint64(0) << -1 << false << 40;
+        QTest::newRow("relative text, no clip time") << "5分前" << qint64(0) << -1 << true << -1;
+        QTest::newRow("unparsable text") << "昨日" << qint64(0) << -1 << true << -1;
+        QTest::newRow("no time") << "" << qint64(0) << -1 << true << -1;
+        QTest::newRow("other label") << "2025/03/09 10:00" << qint64(3) << 0 << false << -1;
+        QTest::newRow("asked label") << "2025/03/09 10:00" << qint64(3) << 3 << true << -1;
     }
     void candidates()
     {
@@ -149,10 +164,13 @@ private slots:
         QFETCH(qint64, clipLabel);
         QFETCH(int, askedLabel);
         QFETCH(bool, checked);
+        QFETCH(int, clippedDaysAgo);
         ClipItem c = clipWith(5, 0, 0, {}, {});
         c.postedAt = postedAt;
         c.labelId = clipLabel;
         const QDateTime now(QDate(2025, 3, 10), QTime(12, 0));
+        if (clippedDaysAgo >= 0)
+            c.clipDate = now.addDays(-clippedDaysAgo);
         const std::optional<qint64> label = askedLabel < 0 ? std::nullopt : std::optional<qint64>(askedLabel);
         QCOMPARE(clips::replyCheckCandidates({c}, label, now).size(), checked ? 1 : 0);
     }
@@ -194,6 +212,10 @@ private slots:
         QTest::newRow("no number: taken as the clip")
             << QList<int>{5} << QByteArray("{'comments':[{'plus':12}]}")
             << "\uFF0B2" << QString() << QList<int>{5} << 12;
+        // Typed on a Japanese keyboard, the space after the anchor is an ideographic one.
+        QTest::newRow("ideographic space after the anchor")
+            << QList<int>{} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[8]},{'no':8,'body':'>>5\u3000同意'}]}")
+            << "返信 >>8「同意」" << "「同意」" << QList<int>{8} << 10;
     }
     void noticeOfAnAnswer()
     {

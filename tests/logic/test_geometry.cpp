@@ -52,9 +52,21 @@ private slots:
             << SavedGeometry{Opt(1400), Opt(900), Opt(100), Opt(-200)} << one << QSize(1400, 900) << centre;
         QTest::newRow("only a sliver left on screen")
             << SavedGeometry{Opt(1400), Opt(900), Opt(1900), Opt(100)} << one << QSize(1400, 900) << centre;
+        // Reachable but partly off: moved onto the screen, as far as needed.
         QTest::newRow("partly off but grabbable")
             << SavedGeometry{Opt(1400), Opt(900), Opt(-1000), Opt(300)} << one << QSize(1400, 900)
-            << std::optional(QPoint(-1000, 300));
+            << std::optional(QPoint(0, 180));
+        // 1400 x 900 saved at one scale reopens as 1750 x 1125 logical pixels on a
+        // 1600 x 1000 screen at 1.25: the screen then offers 1280 x 775 logical pixels.
+        const QList<QRect> scaled{QRect(0, 25, 1280, 775)};
+        QTest::newRow("larger than the screen now")
+            << SavedGeometry{Opt(1750), Opt(1125), Opt(0), Opt(25)} << scaled << QSize(1280, 775)
+            << std::optional(QPoint(0, 25));
+        QTest::newRow("larger than the screen, centred")
+            << SavedGeometry{Opt(1750), Opt(1125), {}, {}} << scaled << QSize(1280, 775) << centre;
+        QTest::newRow("on the second screen, kept on it")
+            << SavedGeometry{Opt(1400), Opt(900), Opt(4000), Opt(1000)} << two << QSize(1400, 900)
+            << std::optional(QPoint(4480 - 1400, 1440 - 900));
         QTest::newRow("no screens known") << SavedGeometry{Opt(1400), Opt(900), Opt(0), Opt(0)} << QList<QRect>()
                                           << QSize(1400, 900) << centre;
     }
@@ -67,6 +79,20 @@ private slots:
         const Placement p = decide(saved, screens);
         QCOMPARE(p.size, size);
         QCOMPARE(p.position, position);
+        // The minimum never asks for more than the screen has.
+        if (!screens.isEmpty())
+            QVERIFY(p.minimum.width() <= screens.first().width() || p.position);
+        QVERIFY(p.minimum.width() <= p.size.width() && p.minimum.height() <= p.size.height());
+    }
+
+    // Even maximised, a minimum taller than the screen left the bottom off it.
+    void minimumFitsASmallScreen()
+    {
+        const Placement p = decide(SavedGeometry{}, {QRect(0, 0, 1024, 700)});
+        QCOMPARE(p.minimum, QSize(1024, 700));
+        QCOMPARE(p.size, QSize(1024, 700));
+        QCOMPARE(decide(SavedGeometry{}, {QRect(0, 0, 1920, 1080)}).minimum, minimumSize);
+        QCOMPARE(keptInside(QRect(-50, 900, 400, 300), QRect(0, 0, 1920, 1080)), QPoint(0, 780));
     }
 
     void centresOnTheScreen()

@@ -3,14 +3,18 @@
 // page. Web addresses open; anything else never does.
 #include "board/boardconfig.h"
 #include "ui/kit/actionsheet.h"
+#include "ui/kit/apptoast.h"
+#include "ui/kit/navigationstack.h"
 #include "ui/reading/commenttile.h"
 #include "ui/reading/topicdetailview.h"
 #include "demoboard.h"
 #include "demoenv.h"
 #include "urlrecorder.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "detailviewfixture.h"
@@ -84,6 +88,29 @@ private slots:
         if (!g.previews().isEmpty())
             QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(g.previews()[0].rect));
         QCOMPARE(_browser->opened, expected);
+    }
+
+    // No browser to open a link with: the reader is told instead of pressing
+    // a link that does nothing.
+    void aLinkNoBrowserOpensSaysSo()
+    {
+        _browser.reset(); // no handler: the offscreen desktop opens nothing
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+        Comment c;
+        c.no = 3;
+        c.body = QStringLiteral("見てね https://ex.jp/page です");
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *stack = new NavigationStack(&window);
+        layout->addWidget(stack);
+        auto *tile = new CommentTile(c, 16);
+        stack->setRootPage(tile);
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(tile, Qt::LeftButton, {}, centre(tile->layoutGeometry().links()[0].rect));
+        QTRY_COMPARE(toasts.size(), 1);
+        QCOMPARE(toasts[0][0].toString(), QStringLiteral("ブラウザを開けませんでした"));
     }
 
     void reportFormOpensOnlyAWebAddress_data()

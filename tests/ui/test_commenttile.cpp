@@ -73,7 +73,7 @@ private slots:
             tile->onVote = [&](bool plus) { seen.append(plus); };
         const auto &g = tile->layoutGeometry();
         QCOMPARE(g.headerText().endsWith(QStringLiteral(" （ローカル）")), isLocal);
-        QCOMPARE(g.headerText().startsWith(QStringLiteral("No.12  名無し  2025/01/02 03:04")), true);
+        QCOMPARE(g.headerText().startsWith(QStringLiteral("No.12  \u2068名無し\u2069  2025/01/02 03:04")), true);
         QCOMPARE(g.plusText(), QStringLiteral("\uFF0B3"));
         QCOMPARE(g.minusText(), QStringLiteral("\u22121"));
         QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(g.plusRect()));
@@ -280,6 +280,8 @@ private slots:
     void previewClosesBeforeItsClipActionAndOrdersItsChipRows();
 
     void replyListClosesThenJumpsAndKeepsVotesInert();
+    void replyListTakesTheReadingColours_data();
+    void replyListTakesTheReadingColours();
     void imageViewerRefusesOtherSchemesAndBoundsItsZoom();
 
     void previewListReadsMapsAndSkipsEntriesWithoutAddress();
@@ -396,6 +398,55 @@ void TestCommentTile::replyListClosesThenJumpsAndKeepsVotesInert()
     clickWindowAt(w.window, tile->mapTo(&w.window, (tile->layoutGeometry().bodyOrigin() + QPointF(4, 8)).toPoint()));
     QCOMPARE(jumpedTo, 40);
     QCOMPARE(closedBeforeJump, 1);
+}
+
+// The reply list's tiles read on the sheet: white text on the black reading
+// background, black on white under a dark desktop.
+void TestCommentTile::replyListTakesTheReadingColours_data()
+{
+    QTest::addColumn<quint32>("background");
+    QTest::addColumn<bool>("darkDesktop");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("black background") << 0xFF121212u << false << QColor(Qt::white);
+    QTest::newRow("white background, dark desktop") << 0xFFFFFFFFu << true << QColor(Qt::black);
+}
+
+void TestCommentTile::replyListTakesTheReadingColours()
+{
+    QFETCH(quint32, background);
+    QFETCH(bool, darkDesktop);
+    QFETCH(QColor, text);
+    const QPalette before = QApplication::palette();
+    struct Restore {
+        QPalette p;
+        ~Restore() { QApplication::setPalette(p); }
+    } restore{before};
+    if (darkDesktop) {
+        QPalette dark = before;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+            dark.setColor(role, QColor(0x1e, 0x1e, 0x1e));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            dark.setColor(role, Qt::white);
+        QApplication::setPalette(dark);
+    }
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    SettingsService settings(&prefs);
+    settings.setBackgroundColor(QColor::fromRgba(background));
+    KitWindow w(QSize(900, 700));
+    QVERIFY(w.ready());
+    auto *list = new ReplyListSheet({sample()}, settings);
+    ReplyListSheet::show(list, w.root);
+    CommentTile *tile = list->tiles().first();
+    QCOMPARE(tile->palette().color(QPalette::WindowText), text);
+    // And on screen: the body's ink is the text colour, not the background's.
+    QTRY_VERIFY(tile->isVisible() && tile->height() > 0);
+    const QImage shot = w.window.grab(QRect(tile->mapTo(&w.window, QPoint(0, 0)), tile->size())).toImage();
+    int ink = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ink += qAbs(QColor(shot.pixel(x, y)).lightness() - text.lightness()) < 60 ? 1 : 0;
+    QVERIFY2(ink > 200, qPrintable(QString::number(ink)));
 }
 
 void TestCommentTile::imageViewerRefusesOtherSchemesAndBoundsItsZoom()

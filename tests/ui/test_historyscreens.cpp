@@ -9,6 +9,7 @@
 #include "storage/storageapi.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/toastview.h"
+#include "ui/kit/colors.h"
 #include "ui/lists/favoritesscreen.h"
 #include "ui/lists/historypanel.h"
 #include "ui/lists/searchscreen.h"
@@ -207,6 +208,13 @@ void TestHistoryScreens::checkShowsProgressAndItsToastOpensTheTopic()
     QTRY_COMPARE(pause.waiting, 1);
     QCOMPARE(screen->progressText(), QStringLiteral("チェック中: 1 / 2 件"));
     QVERIFY(screen->progressStrip()->isVisible());
+    // Tinted blue with blue text, as the clips screen's strip (it was white with black text).
+    const QImage strip = screen->progressStrip()->grab().toImage();
+    const QColor corner = strip.pixelColor(2, 2);
+    QVERIFY2(corner.blue() > corner.red() + 10, qPrintable(corner.name()));
+    const auto *stripText = screen->progressStrip()->findChild<QLabel *>();
+    QVERIFY(stripText);
+    QCOMPARE(stripText->palette().color(stripText->foregroundRole()), Colors::blue());
     QVERIFY(!screen->refreshButton()->isVisible()); // a spinner stands in its place
     clickOn(screen->refreshButton()->parentWidget()); // nothing there to start a second run
     emit pause.opened();
@@ -304,9 +312,15 @@ void TestHistoryScreens::searchWithoutMatchesAndFailedSearch()
     screen->field()->setText(QStringLiteral("zzrr"));
     QTest::keyClick(screen->field(), Qt::Key_Return);
     QTRY_COMPARE(toasts.size(), 1);
-    QCOMPARE(toasts[0][0].toString(), QStringLiteral("検索に失敗しました: Exception: API Error: 503"));
-    // The last keyword that succeeded stays in the count line.
-    QCOMPARE(screen->countLineText(), QStringLiteral("「zzqq」の検索結果: 0件"));
+    QCOMPARE(toasts[0][0].toString(), QStringLiteral("検索に失敗しました: API Error: 503"));
+    // The failed keyword is what the screen speaks of, not the last one that
+    // succeeded: a failure is no empty result.
+    QCOMPARE(screen->countLineText(), QString());
+    QCOMPARE(screen->placeholderText(), QStringLiteral("「zzrr」を検索できませんでした"));
+    _board.clearFaults();
+    QTest::keyClick(screen->field(), Qt::Key_Return);
+    QTRY_COMPARE(screen->countLineText(), QStringLiteral("「zzrr」の検索結果: 0件"));
+    QCOMPARE(screen->placeholderText(), QStringLiteral("「zzrr」に該当するトピックがありません"));
 }
 
 void TestHistoryScreens::panelCollapsesResizesAndRestores()

@@ -19,6 +19,7 @@
 #include "ui/settings/settingsscreen.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSlider>
@@ -261,6 +262,9 @@ private slots:
         QTRY_VERIFY(QFile::exists(*_savePath));
         QVERIFY2(QRegularExpression(QStringLiteral(R"(/pomelo_clips_\d{8}_\d{4}\.json$)")).match(_offered).hasMatch(),
                  qPrintable(_offered));
+        // Saved: said, with the file's name, as a copy says it copied.
+        QTRY_COMPARE(_toasts.size(), 2);
+        QCOMPARE(_toasts.last(), QStringLiteral("保存しました: backup%1.json").arg(_round));
 
         _toasts.clear();
         _savePath = _dir.filePath(QStringLiteral("missing-folder/backup.json"));
@@ -277,6 +281,23 @@ private slots:
         QVERIFY(press(QStringLiteral("キャンセル")));
         QTest::qWait(50);
         QVERIFY(_toasts.isEmpty());
+    }
+
+    // A documents folder that does not exist would be typed into the name field.
+    void importStartsInAFolderThatExists()
+    {
+        const QByteArray home = qgetenv("HOME");
+        QTemporaryDir fakeHome;
+        qputenv("HOME", fakeHome.path().toUtf8());
+        const QByteArray xdgConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", fakeHome.filePath(QStringLiteral("config")).toUtf8()); // no user-dirs.dirs there
+        const QString withoutDocuments = SettingsScreen::openDialogFolder();
+        QVERIFY(QDir().mkpath(fakeHome.filePath(QStringLiteral("Documents"))));
+        const QString withDocuments = SettingsScreen::openDialogFolder();
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", xdgConfig);
+        QCOMPARE(withoutDocuments, fakeHome.path());
+        QCOMPARE(withDocuments, fakeHome.filePath(QStringLiteral("Documents")));
     }
 
     void fileImportReportsTheCountOrTheFileError()

@@ -14,6 +14,7 @@
 #include "ui/shell/topictabbar.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -355,6 +356,31 @@ private slots:
         QCOMPARE(total(s.hits, 42), 0);
     }
 
+    // A short title is never cut in its own chip, active (bolder) or not.
+    void tabChipShowsAShortTitleWhole_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("active");
+        for (const QString &t : {QStringLiteral("コメント0件"), QStringLiteral("猫"), QStringLiteral("Wi-Fi 11ac")}) {
+            QTest::newRow(qPrintable(t + QStringLiteral(" inactive"))) << t << false;
+            QTest::newRow(qPrintable(t + QStringLiteral(" active"))) << t << true;
+        }
+    }
+    void tabChipShowsAShortTitleWhole()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, active);
+        QWidget host;
+        auto *row = new QHBoxLayout(&host);
+        auto *chip = new TabChip(TopicTab{1, title, 0, QString(), std::nullopt}, active, &host);
+        row->addWidget(chip);
+        row->addStretch(1);
+        host.resize(600, TabChip::chipHeight);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(chip->shownTitle(), title);
+    }
+
     void escapeGoesBackInTheSectionStackElseClosesTheTab()
     {
         Shell s;
@@ -461,6 +487,7 @@ private slots:
         QTest::addColumn<int>("caption");
         QTest::newRow("not measured") << 0;
         QTest::newRow("a tall title bar") << 40;
+        QTest::newRow("a short title bar") << 16;
     }
 
     void menuBarShowsViewAtEveryCaptionHeight()
@@ -487,6 +514,7 @@ private slots:
         QVERIFY2(item.width() > 0 && menuBar->rect().contains(item), qPrintable(QStringLiteral("%1 in %2 wide").arg(item.width()).arg(menuBar->width())));
         for (QToolButton *b : menuBar->findChildren<QToolButton *>())
             QVERIFY(!b->isVisible());
+        QTRY_VERIFY(menuBar->height() >= menuBar->sizeHint().height());
         captionHeightNotifier().setValue(28);
     }
 
@@ -564,6 +592,23 @@ private slots:
             QCOMPARE(window.size(), QSize(1400, 900));
             QCOMPARE(window.minimumSize(), QSize(1200, 800));
             QCOMPARE(window.windowTitle(), QStringLiteral("ルミエ"));
+        }
+
+        // Saved on a larger screen (or at another scale): the framed window
+        // is kept on this one, its minimum too.
+        prefs.setReal(QStringLiteral("window_width"), 2400);
+        prefs.setReal(QStringLiteral("window_height"), 1500);
+        prefs.setReal(QStringLiteral("window_x"), 0);
+        prefs.setReal(QStringLiteral("window_y"), 0);
+        {
+            DesktopWindow window;
+            window.init();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QRect area = window.screen()->availableGeometry();
+            QTRY_VERIFY2(area.contains(window.frameGeometry()),
+                         qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.frameGeometry().x()).arg(window.frameGeometry().y())
+                                        .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())));
+            QVERIFY(window.minimumSize().height() <= area.height());
         }
 
         // A saved place far off every screen: centred, at the saved size.

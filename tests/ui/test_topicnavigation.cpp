@@ -435,6 +435,16 @@ void TestTopicNavigation::narrowViewSearchesInModal()
     // The view keeps the last text: Ctrl+G steps through it.
     QVERIFY(w.shortcuts.nextSearchHit());
     QCOMPARE(v->search().hitIndex(), 0);
+    // Opening the modal again and closing it keeps them too.
+    QVERIFY(w.shortcuts.focusSearch());
+    QTRY_VERIFY((modal = shownPage<TopicSearchModal>()) != nullptr);
+    QCOMPARE(v->search().hits(), QList<int>{183});
+    QPushButton *close = sheetButton(QStringLiteral("閉じる"));
+    QVERIFY(close);
+    close->click();
+    QTRY_VERIFY(!shownPage<TopicSearchModal>());
+    QCOMPARE(v->search().hits(), QList<int>{183});
+    QVERIFY(w.shortcuts.nextSearchHit());
 }
 
 void TestTopicNavigation::backFromFullPageWritesPositionFirst()

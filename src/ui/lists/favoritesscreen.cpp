@@ -106,11 +106,16 @@ FavoritesScreen::FavoritesScreen(TopicOpenAction onTopicTap, TopicOpenAction onT
     QPalette stripPal = _strip->palette();
     stripPal.setColor(QPalette::Window, tint);
     _strip->setPalette(stripPal);
+    // Its parent fills with the page colour (Base): without roles of its own
+    // the strip took that role, white, and its text the contrasting black.
+    _strip->setBackgroundRole(QPalette::Window);
+    _strip->setForegroundRole(QPalette::WindowText);
     auto *stripRow = new QHBoxLayout(_strip);
     stripRow->setContentsMargins(16, 8, 16, 8);
     stripRow->setSpacing(8);
     stripRow->addWidget(new AppSpinner(14, false, _strip));
     _stripText = listparts::label(QString(), 12, Colors::blue(), _strip, QFont::Bold);
+    _stripText->setForegroundRole(QPalette::WindowText);
     stripRow->addWidget(_stripText, 1);
     _strip->hide();
     bodyLayout->addWidget(_strip);

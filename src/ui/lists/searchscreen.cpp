@@ -209,11 +209,15 @@ void SearchScreen::_rebuild()
 {
     const QString query = _state->currentQuery();
     const QList<Topic> topics = _state->topics();
+    const QString failed = _state->failedQuery();
     _countLine->setText(SearchState::countLine(query, _state->totalCount()));
-    _countLine->setVisible(!query.isEmpty());
+    _countLine->setVisible(!query.isEmpty() && failed.isEmpty());
 
     QWidget *page = _emptyPage;
-    if (query.isEmpty()) {
+    if (!failed.isEmpty() && !_state->isLoading()) {
+        _emptyText->setText(SearchState::failedText(failed));
+        _emptyIcon->hide();
+    } else if (query.isEmpty()) {
         _emptyText->setText(QStringLiteral("キーワードを入力して検索"));
         _emptyIcon->show();
     } else if (_state->isLoading() && topics.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "storage/cacheservice.h"
 #include "ui/kit/alertdialog.h"
 #include "ui/kit/appspinner.h"
+#include "ui/kit/browser.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
@@ -15,7 +16,6 @@
 #include "ui/kit/plaintext.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -332,7 +332,8 @@ QCoro::Task<> CommentComposePage::_goToConfirm()
         co_return;
 
     post_handoff::Options handoff;
-    handoff.open = _options.open ? _options.open : [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // A page no browser opened leaves the draft and says so: a dead 送信 reads as sent.
+    handoff.open = _options.open ? _options.open : [this](const QUrl &url) { return browser::open(this, url); };
     handoff.now = _options.now;
     bool opened = false;
     try {

@@ -101,7 +101,10 @@ QFont CommentLayout::bodyFont() const
 
 QString CommentLayout::headerText() const
 {
-    QString text = QStringLiteral("No.%1  %2  %3").arg(_comment.no).arg(_comment.name, _comment.postedAt);
+    // The name is isolated (U+2068 … U+2069): a right-to-left name would
+    // otherwise carry the number and time along and reorder the whole line.
+    QString text = QStringLiteral("No.") + QString::number(_comment.no) + QStringLiteral("  \u2068") + _comment.name
+        + QStringLiteral("\u2069  ") + _comment.postedAt;
     if (_comment.isLocal)
         text += QStringLiteral(" （ローカル）");
     return text;

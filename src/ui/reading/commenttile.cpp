@@ -1,5 +1,7 @@
 #include "ui/reading/commenttile.h"
 
+#include "ui/kit/browser.h"
+
 #include "board/imageloader.h"
 #include "logic/linkspans.h"
 #include "ui/kit/colors.h"
@@ -11,7 +13,6 @@
 
 #include <QCoroTask>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -428,7 +429,7 @@ void CommentTile::_openLink(const QString &text)
     if (onOpenLink)
         onOpenLink(url);
     else
-        QDesktopServices::openUrl(url);
+        browser::open(this, url);
 }
 
 void CommentTile::enterEvent(QEnterEvent *event)

@@ -4,6 +4,7 @@
 #include "ui/kit/bottomsheet.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/kitstyle.h"
+#include "ui/kit/readingcolors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/reading/commenttile.h"
@@ -17,6 +18,7 @@
 ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsService &settings, QWidget *parent)
     : QWidget(parent), _count(int(comments.size())), _background(settings.backgroundColor())
 {
+    readingcolors::apply(this, settings);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -50,6 +52,9 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
     column->setSpacing(0);
     for (const auto &comment : comments) {
         auto *tile = new CommentTile(comment, settings.fontSize(), inner);
+        // The scroll area's style sheet stops the sheet's palette on its way
+        // down: each tile takes the reading colours itself.
+        readingcolors::apply(tile, settings);
         tile->setAnchorExists([](int) { return true; });
         const int no = comment.no;
         tile->onTap = [this, no] {

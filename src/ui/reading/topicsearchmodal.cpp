@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 constexpr int kMaxWidth = 560;
 constexpr int kMargin = 24;
@@ -78,7 +80,11 @@ TopicSearchModal::TopicSearchModal(const QList<Comment> &comments, std::function
     _empty->setStyleSheet(QStringLiteral("color:%1;").arg(Colors::css(Colors::secondaryLabel())));
     _stack->addWidget(_empty);
     column->addWidget(area, 1);
+    // The empty field is shown, not reported: the view keeps the query and
+    // hits it had, so Ctrl+G still steps through them after a glance here.
+    const auto report = std::exchange(_onQueryChanged, {});
     _onSearchChanged(QString());
+    _onQueryChanged = report;
 }
 
 void TopicSearchModal::presented()

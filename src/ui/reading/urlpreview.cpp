@@ -2,11 +2,11 @@
 
 #include "board/imageloader.h"
 #include "logic/linkspans.h"
+#include "ui/kit/browser.h"
 #include "ui/kit/colors.h"
 #include "core/weburl.h"
 
 #include <QCoroTask>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -152,7 +152,7 @@ void UrlPreviewList::mouseReleaseEvent(QMouseEvent *event)
         if (onOpenLink)
             onOpenLink(url);
         else
-            QDesktopServices::openUrl(url);
+            browser::open(this, url);
         return;
     }
 }

@@ -10,7 +10,9 @@
 #include "ui/kit/fonts.h"
 #include "ui/settings/settingsrow.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -33,14 +35,25 @@ DataBackupService::SaveChooser saveDialog(QWidget *owner)
     };
 }
 
+} // namespace
+
+QString SettingsScreen::openDialogFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+namespace {
+
 DataBackupService::OpenChooser openDialog(QWidget *owner)
 {
     QPointer<QWidget> parent(owner);
     return [parent]() -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(
-            parent ? parent->window() : nullptr, QStringLiteral("クリップの復元"),
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-            QStringLiteral("JSON / テキスト (*.json *.txt)"));
+        const QString path = QFileDialog::getOpenFileName(parent ? parent->window() : nullptr,
+                                                          QStringLiteral("クリップの復元"), SettingsScreen::openDialogFolder(),
+                                                          QStringLiteral("JSON / テキスト (*.json *.txt)"));
         return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
     };
 }
@@ -115,7 +128,9 @@ void SettingsScreen::_saveExportFile()
     const DataBackupService backup = _backup;
     const auto choose = _saveChooser;
     try {
-        backup.shareExportFile(choose);
+        // Saved where the reader chose: say where, as a copy says it copied.
+        if (const std::optional<QString> path = backup.shareExportFile(choose); path && self)
+            _toast(QStringLiteral("保存しました: ") + QFileInfo(*path).fileName());
     } catch (const std::exception &e) {
         qCDebug(lcSettingsUi) << "❌ [SettingsScreen] export failed:" << e.what();
         // Silence here would let the reader believe they have a backup.

@@ -27,6 +27,9 @@ public:
     // Replaces the file dialogs (the save dialog offered for an export, the
     // file picker of an import).
     void setFileChoosers(DataBackupService::SaveChooser save, DataBackupService::OpenChooser open);
+    // Where the import's file picker starts: the documents folder when it
+    // exists, else the home folder (a missing one would fill the name field).
+    static QString openDialogFolder();
 
     // The export and import menus and the paste dialog.
     void _showExportMenu();

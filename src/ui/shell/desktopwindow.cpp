@@ -43,6 +43,7 @@ windowgeometry::Placement DesktopWindow::placement()
 void DesktopWindow::init()
 {
     const windowgeometry::Placement p = placement();
+    setMinimumSize(p.minimum);
     resize(p.size);
     if (p.position) {
         move(*p.position);
@@ -57,6 +58,28 @@ void DesktopWindow::init()
     raise();
     activateWindow();
     _observing = true;
+    // The window manager's frame is known only once it has framed the window.
+    _fitDeadline.start();
+    QTimer::singleShot(0, this, &DesktopWindow::fitFrameToScreen);
+}
+
+void DesktopWindow::fitFrameToScreen()
+{
+    const QScreen *s = screen();
+    if (!s || isMaximized() || isFullScreen())
+        return;
+    const QRect area = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (area.isEmpty() || area.contains(frame))
+        return;
+    // What the frame adds around the content, and the content that fits with it.
+    const QSize decoration = frame.size() - size();
+    const QSize room = (area.size() - decoration).expandedTo(QSize(1, 1));
+    setMinimumSize(minimumSize().boundedTo(room));
+    const QSize fitted = size().boundedTo(room);
+    if (fitted != size())
+        resize(fitted);
+    move(windowgeometry::keptInside(QRect(frame.topLeft(), fitted + decoration), area));
 }
 
 void DesktopWindow::installRoot(QWidget *home)
@@ -123,6 +146,7 @@ void DesktopWindow::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
     if (_observing)
         _saver.noteChange();
+    _fitWhileOpening();
 }
 
 void DesktopWindow::resizeEvent(QResizeEvent *event)
@@ -130,6 +154,15 @@ void DesktopWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (_observing)
         _saver.noteChange();
+    _fitWhileOpening();
+}
+
+void DesktopWindow::_fitWhileOpening()
+{
+    // The frame arrives with the window manager's first moves: fit then, never
+    // against the reader's own moves later.
+    if (_fitDeadline.isValid() && _fitDeadline.elapsed() < 2000)
+        QTimer::singleShot(0, this, &DesktopWindow::fitFrameToScreen);
 }
 
 void DesktopWindow::_saveGeometry()

@@ -9,6 +9,7 @@
 #include "logic/windowgeometry.h"
 #include "storage/notifiers.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -33,6 +34,11 @@ public:
     static constexpr std::chrono::milliseconds emptyFrameHold{100};
     // Where init() puts the window, given what was saved and the screens now connected.
     static windowgeometry::Placement placement();
+
+    // Keeps the framed window (title bar included) inside its screen's
+    // available area: moved, then made smaller and its minimum lowered where it
+    // does not fit. Runs by itself while the window opens.
+    void fitFrameToScreen();
 
     // Installs the interface root; the window owns it.
     void installRoot(QWidget *home);
@@ -67,6 +73,7 @@ protected:
 private:
     void _saveGeometry();
     void _releaseFrames();
+    void _fitWhileOpening();
 
     NavigationStack *_root;
     GeometrySaveDebouncer _saver;
@@ -74,6 +81,7 @@ private:
     bool _holdingFrames = false;
     bool _quitting = false;
     std::function<bool()> _hideOnClose;
+    QElapsedTimer _fitDeadline; // started when the window is shown
     Observable::Subscription _captionSubscription;
     Observable::Subscription _flushSubscription;
 };

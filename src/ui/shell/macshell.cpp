@@ -243,6 +243,20 @@ void MacShell::_buildMenuBar()
     // A child added to a strip already on screen is not shown by itself.
     if (_captionStrip->isVisible())
         _menuBar->show();
+    _sizeCaptionStrip();
+}
+
+void MacShell::_sizeCaptionStrip()
+{
+#ifdef Q_OS_MACOS
+    _captionStrip->setFixedHeight(_captionHeight);
+#else
+    // Under the window manager's own title bar the strip holds the menu bar:
+    // at least as tall as the bar, or the bar folds "View" behind its
+    // overflow arrow (a short title bar measured 20 points under openbox).
+    const int bar = _menuBar ? _menuBar->sizeHint().height() : 0;
+    _captionStrip->setFixedHeight(std::max(_captionHeight, bar));
+#endif
 }
 
 HistoryPanel *MacShell::historyPanel()
@@ -401,7 +415,7 @@ void MacShell::_loadCaptionHeight()
     if (measured <= 0)
         return; // keeps 28
     _captionHeight = measured;
-    _captionStrip->setFixedHeight(measured);
+    _sizeCaptionStrip();
     captionHeightNotifier().setValue(measured);
 }
 

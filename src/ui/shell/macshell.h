@@ -96,6 +96,7 @@ private:
     QWidget *_ensureSection(const QString &id);
     void _buildActions();
     void _buildMenuBar();
+    void _sizeCaptionStrip();
     void _buildKeys();
     void _rebuildTabs();
     void _loadCaptionHeight();

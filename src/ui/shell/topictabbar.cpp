@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -34,9 +35,22 @@ QFont TabChip::_titleFont() const
 
 QSize TabChip::sizeHint() const
 {
-    const int text = QFontMetrics(_titleFont()).horizontalAdvance(_tab.title);
+    // Rounded up, with a pixel to spare: the eliding measures the shaped
+    // text, which can come out a fraction wider than the summed advances
+    // ("コメント0件" was cut to "コメント…" in a chip sized for it).
+    const int text = qCeil(QFontMetricsF(_titleFont()).horizontalAdvance(_tab.title)) + 2;
     const int w = padding + text + gap + closeSize + padding + 1;
     return {std::clamp(w, minWidth, maxWidth), chipHeight};
+}
+
+QRect TabChip::_textRect() const
+{
+    return QRect(padding, 0, width() - padding - gap - closeSize - padding - 1, chipHeight);
+}
+
+QString TabChip::shownTitle() const
+{
+    return QFontMetrics(_titleFont()).elidedText(_tab.title, Qt::ElideRight, _textRect().width());
 }
 
 QRect TabChip::closeRect() const
@@ -55,11 +69,10 @@ void TabChip::paintEvent(QPaintEvent *)
     else
         p.fillRect(QRect(0, chipHeight - 1, width(), 1), Colors::separator());
 
-    const QRect textRect(padding, 0, width() - padding - gap - closeSize - padding - 1, chipHeight);
+    const QRect textRect = _textRect();
     p.setFont(_titleFont());
     p.setPen(_active ? Colors::label() : Colors::secondaryLabel());
-    const QString elided = p.fontMetrics().elidedText(_tab.title, Qt::ElideRight, textRect.width());
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, elided);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownTitle());
 
     const QRect cross(width() - padding - closeSize - 1, (chipHeight - closeSize) / 2, closeSize, closeSize);
     p.drawPixmap(cross, Icons::pixmap(IconRole::Close, closeSize, Colors::grey(), devicePixelRatioF()));

@@ -25,6 +25,8 @@ public:
     bool isActive() const { return _active; }
     // Where the close cross is, in chip coordinates.
     QRect closeRect() const;
+    // The title as drawn: cut with an ellipsis only when the chip is at its widest.
+    QString shownTitle() const;
     QSize sizeHint() const override;
 
 signals:
@@ -38,6 +40,7 @@ protected:
 
 private:
     QFont _titleFont() const;
+    QRect _textRect() const;
 
     TopicTab _tab;
     bool _active;
