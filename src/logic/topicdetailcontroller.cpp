@@ -24,6 +24,14 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// What the reader reads of a failure: the message without the kind of exception.
+QString readerText(const std::exception &e)
+{
+    if (const auto *lumie = dynamic_cast<const LumieError *>(&e))
+        return lumie->message();
+    return QString::fromUtf8(e.what());
+}
+
 QList<Comment> commentsFrom(const Json *list)
 {
     QList<Comment> out;
@@ -122,7 +130,7 @@ QCoro::Task<> TopicDetailController::fetchFirstPage()
     } catch (const std::exception &e) {
         qCDebug(lumieTopicLog).noquote() << QStringLiteral("API Error: ") + errorText(e);
         // A failed load is no empty topic: the view says so and offers a retry.
-        _loadError = errorText(e);
+        _loadError = readerText(e);
         // What this machine holds of the topic (clips kept after its pages
         // were dropped, or of a topic the board no longer serves) is shown.
         try {
@@ -140,6 +148,16 @@ QCoro::Task<> TopicDetailController::fetchFirstPage()
         _isLoading = false;
         _notify();
     }
+}
+
+QCoro::Task<> TopicDetailController::retryFirstPage()
+{
+    const auto keep = weak_from_this().lock();
+    if (_isLoading || _isFetchingDelta || _disposed)
+        co_return;
+    _isLoading = true;
+    _notify();
+    co_await fetchFirstPage();
 }
 
 QCoro::Task<int> TopicDetailController::fetchDelta()
@@ -230,7 +248,7 @@ QCoro::Task<> TopicDetailController::hardReload()
         _loadError.reset();
     } catch (const std::exception &e) {
         qCDebug(lumieTopicLog).noquote() << QStringLiteral("Hard Reload Error: ") + errorText(e);
-        _loadError = errorText(e);
+        _loadError = readerText(e);
         // Comments a delta added meanwhile stay, after the ones shown before.
         for (const Comment &c : std::as_const(_comments))
             if (!std::any_of(shown.cbegin(), shown.cend(), [&c](const Comment &s) { return s.no == c.no; }))

@@ -61,7 +61,11 @@ public:
     // Forgets comments and reading position, loads the first page again. A
     // failure keeps what was shown and sets loadError().
     QCoro::Task<> hardReload();
-    // Why the last first page or reload failed; none after one succeeded.
+    // The first page again after it failed (the view's 再試行): loading
+    // until it ends, then as fetchFirstPage. Nothing while a load runs.
+    QCoro::Task<> retryFirstPage();
+    // Why the last first page or reload failed, as the reader reads it (the
+    // failure's message without its kind); none after one succeeded.
     const std::optional<QString> &loadError() const { return _loadError; }
     // Deltas (at most 8) until a comment with that number is held: true once
     // it is. A delta the throttle refuses is waited for, not taken as the end

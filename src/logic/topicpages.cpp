@@ -82,6 +82,14 @@ QString emptyText(CommentFilterLevel filter)
                                              : QStringLiteral("条件に合うコメントがありません");
 }
 
+QString loadFailedText() { return QStringLiteral("コメントを読み込めませんでした"); }
+
+QString retryLabel() { return QStringLiteral("再試行"); }
+
+QString storedShownText() { return QStringLiteral("コメントを読み込めませんでした（保存済みのコメントを表示）"); }
+
+QString refreshFailedText(const QString &reason) { return QStringLiteral("データの更新に失敗しました: ") + reason; }
+
 QString clearFilterLabel() { return QStringLiteral("フィルターを解除"); }
 
 } // namespace topic_pages

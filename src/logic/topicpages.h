@@ -66,6 +66,14 @@ QString continueLabel(int savedCommentNo);
 // A total below 1 falls back to the opener's count.
 QString subtitle(const QString &postedAt, int total, int openerCount, CommentFilterLevel filter, int displayedCount);
 QString emptyText(CommentFilterLevel filter);
+// A first page that failed with nothing stored: said as a failure, with the
+// reason under it and a retry, never as an empty topic.
+QString loadFailedText();
+QString retryLabel();
+// The first page failed but the store held some of the topic (its clips).
+QString storedShownText();
+// The reader asked for newer comments (F5, さらに読み込む) and the board failed.
+QString refreshFailedText(const QString &reason);
 QString clearFilterLabel();
 
 } // namespace topic_pages

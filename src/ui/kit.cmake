@@ -23,6 +23,7 @@ list(APPEND UI_SOURCES
   kit/appspinner.h kit/appspinner.cpp
   kit/afterpaint.h kit/afterpaint.cpp
   kit/plaintext.h kit/plaintext.cpp
+  kit/elidedtext.h kit/elidedtext.cpp
   kit/toggleswitch.h kit/toggleswitch.cpp
   kit/segmentedcontrol.h kit/segmentedcontrol.cpp
 )

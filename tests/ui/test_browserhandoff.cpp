@@ -130,6 +130,7 @@ private slots:
         config.reportFormUrl = form;
         BoardConfig::setShared(config);
         TopicDetailView *v = openView();
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
         CommentTile *tile = v->pager().currentPageWidget()->tileForNo(4);
         QVERIFY(tile);
         QTest::mousePress(tile, Qt::RightButton, {}, QPoint(40, 10));
@@ -138,10 +139,15 @@ private slots:
         QTRY_VERIFY((hide = sheetButton(QStringLiteral("通報して非表示にする"))));
         hide->click();
         QTRY_VERIFY(!v->pager().currentPageWidget()->tileForNo(4)); // hidden whatever the form
-        if (opens)
+        if (opens) {
             QTRY_COMPARE(_browser->opened, QList<QUrl>{QUrl(form)});
-        else
+            QCOMPARE(toasts.size(), 0);
+        } else {
+            // No dead button: the reader learns the form did not open.
+            QTRY_COMPARE(toasts.size(), 1);
+            QCOMPARE(toasts[0][0].toString(), QStringLiteral("ブラウザを開けませんでした"));
             QVERIFY(_browser->opened.isEmpty());
+        }
     }
 
     void topicPageOpensOnTheBoardsWebOrigin_data()
@@ -149,6 +155,7 @@ private slots:
         QTest::addColumn<QString>("origin");
         QTest::addColumn<bool>("opens");
         QTest::newRow("demo board") << QString() << true;
+        QTest::newRow("origin ending in a slash") << _board.webOrigin() + QStringLiteral("/") << true;
         QTest::newRow("javascript origin") << QStringLiteral("javascript:alert(1)//") << false;
         QTest::newRow("file origin") << QStringLiteral("file:///tmp") << false;
     }
@@ -161,15 +168,19 @@ private slots:
             config.webOrigin = origin;
         BoardConfig::setShared(config);
         TopicDetailView *v = openView();
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
         v->header()->menuButton()->click();
         QPushButton *browser = nullptr;
         QTRY_VERIFY((browser = sheetButton(QStringLiteral("ブラウザで開く"))));
         browser->click();
-        if (opens)
+        if (opens) {
             QTRY_COMPARE(_browser->opened,
                          QList<QUrl>{QUrl(QStringLiteral("%1/topics/%2/").arg(_board.webOrigin()).arg(kTopic))});
-        else
+        } else {
+            QTRY_COMPARE(toasts.size(), 1);
+            QCOMPARE(toasts[0][0].toString(), QStringLiteral("ブラウザを開けませんでした"));
             QVERIFY(_browser->opened.isEmpty());
+        }
     }
 
 private:

@@ -46,6 +46,15 @@ std::unique_ptr<CommentTile> shown(const Comment &c, int width = 600)
 
 QPoint centre(const QRectF &r) { return r.center().toPoint(); }
 
+// Reading colours for a sheet that needs them: the defaults, from a profile of its own.
+const SettingsService &settings()
+{
+    static QTemporaryDir dir;
+    static Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    static SettingsService service(&prefs);
+    return service;
+}
+
 } // namespace
 
 class TestCommentTile : public QObject {
@@ -282,6 +291,8 @@ private slots:
     void replyListClosesThenJumpsAndKeepsVotesInert();
     void replyListTakesTheReadingColours_data();
     void replyListTakesTheReadingColours();
+    void previewTakesTheReadingColours_data() { replyListTakesTheReadingColours_data(); }
+    void previewTakesTheReadingColours();
     void imageViewerRefusesOtherSchemesAndBoundsItsZoom();
 
     void previewListReadsMapsAndSkipsEntriesWithoutAddress();
@@ -329,7 +340,7 @@ void TestCommentTile::placesThePopoverInsideTheWindow()
     QVERIFY(w.ready());
     Comment c = sample();
     c.body = QString(40, QChar(0x3042)).repeated(30); // taller than the popover
-    auto *page = AnchorPreviewSheet::showAsPopover(new AnchorPreviewSheet(c, false), w.root, pointer);
+    auto *page = AnchorPreviewSheet::showAsPopover(new AnchorPreviewSheet(c, false, settings()), w.root, pointer);
     QCOMPARE(page->panelGeometry().topLeft(), topLeft);
     QCOMPARE(page->panelGeometry().size(), QSize(360, 400));
     page->dismiss();
@@ -343,7 +354,7 @@ void TestCommentTile::previewClosesBeforeItsClipActionAndOrdersItsChipRows()
     c.anchors = {3};
     c.reverseAnchors = {20, 21};
     c.imageUrl = QString(); // present but empty: no image
-    auto *preview = new AnchorPreviewSheet(c, true);
+    auto *preview = new AnchorPreviewSheet(c, true, settings());
     QVERIFY(preview->imageUrl().isEmpty());
     auto *page = AnchorPreviewSheet::showAsPopover(preview, w.root, QPoint(50, 50));
     QSignalSpy closed(page, &ModalPage::dismissed);
@@ -411,24 +422,69 @@ void TestCommentTile::replyListTakesTheReadingColours_data()
     QTest::newRow("white background, dark desktop") << 0xFFFFFFFFu << true << QColor(Qt::black);
 }
 
+namespace {
+// The desktop's palette, dark for the life of the object when asked.
+struct DesktopAppearance {
+    QPalette before = QApplication::palette();
+    explicit DesktopAppearance(bool dark)
+    {
+        if (!dark)
+            return;
+        QPalette p = before;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+            p.setColor(role, QColor(0x1e, 0x1e, 0x1e));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            p.setColor(role, Qt::white);
+        QApplication::setPalette(p);
+    }
+    ~DesktopAppearance() { QApplication::setPalette(before); }
+};
+
+// Pixels of `widget` as shown in `window` within 60 of the lightness of `ink`.
+int inkPixels(QWidget &window, QWidget *widget, const QColor &ink)
+{
+    const QImage shot = window.grab(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size())).toImage();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += qAbs(QColor(shot.pixel(x, y)).lightness() - ink.lightness()) < 60 ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// The anchor preview reads as the comment does in the topic: its text in
+// the reading colour on the reading background, in the popover as well.
+void TestCommentTile::previewTakesTheReadingColours()
+{
+    QFETCH(quint32, background);
+    QFETCH(bool, darkDesktop);
+    QFETCH(QColor, text);
+    DesktopAppearance desktop(darkDesktop);
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    SettingsService settings(&prefs);
+    settings.setBackgroundColor(QColor::fromRgba(background));
+    KitWindow w(QSize(900, 700));
+    QVERIFY(w.ready());
+    auto *preview = new AnchorPreviewSheet(sample(), false, settings);
+    auto *page = AnchorPreviewSheet::showAsPopover(preview, w.root, QPoint(50, 50));
+    QTRY_VERIFY(preview->isVisible() && preview->height() > 0);
+    auto *body = preview->findChild<QLabel *>(QStringLiteral("body"));
+    QVERIFY(body);
+    QCOMPARE(body->palette().color(QPalette::WindowText), text);
+    QVERIFY2(inkPixels(w.window, body, text) > 100, "the body reads on its background");
+    // The card around it is the reading background.
+    const QImage card = w.window.grab(QRect(preview->mapTo(&w.window, QPoint(0, 0)), preview->size())).toImage();
+    QCOMPARE(QColor(card.pixel(card.width() - 3, card.height() / 2)).rgb(), QColor::fromRgba(background).rgb());
+    page->dismiss();
+}
+
 void TestCommentTile::replyListTakesTheReadingColours()
 {
     QFETCH(quint32, background);
     QFETCH(bool, darkDesktop);
     QFETCH(QColor, text);
-    const QPalette before = QApplication::palette();
-    struct Restore {
-        QPalette p;
-        ~Restore() { QApplication::setPalette(p); }
-    } restore{before};
-    if (darkDesktop) {
-        QPalette dark = before;
-        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
-            dark.setColor(role, QColor(0x1e, 0x1e, 0x1e));
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
-            dark.setColor(role, Qt::white);
-        QApplication::setPalette(dark);
-    }
+    DesktopAppearance desktop(darkDesktop);
     QTemporaryDir dir;
     Preferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
     SettingsService settings(&prefs);
@@ -441,11 +497,7 @@ void TestCommentTile::replyListTakesTheReadingColours()
     QCOMPARE(tile->palette().color(QPalette::WindowText), text);
     // And on screen: the body's ink is the text colour, not the background's.
     QTRY_VERIFY(tile->isVisible() && tile->height() > 0);
-    const QImage shot = w.window.grab(QRect(tile->mapTo(&w.window, QPoint(0, 0)), tile->size())).toImage();
-    int ink = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            ink += qAbs(QColor(shot.pixel(x, y)).lightness() - text.lightness()) < 60 ? 1 : 0;
+    const int ink = inkPixels(w.window, tile, text);
     QVERIFY2(ink > 200, qPrintable(QString::number(ink)));
 }
 

@@ -7,6 +7,7 @@
 #include "logic/searchstate.h"
 #include "logic/topictilestate.h"
 #include "storage/storageapi.h"
+#include "ui/kit/elidedtext.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/toastview.h"
 #include "ui/kit/colors.h"
@@ -103,6 +104,7 @@ private slots:
     void historyShowsEmptyStateUntilATopicIsRead();
     void checkShowsProgressAndItsToastOpensTheTopic();
     void searchShowsCountPagesAndClears();
+    void longSearchCountLineEndsInEllipsis();
     void shortResultListAsksForTheNextPage();
     void searchWithoutMatchesAndFailedSearch();
     void panelCollapsesResizesAndRestores();
@@ -242,6 +244,22 @@ void TestHistoryScreens::checkShowsProgressAndItsToastOpensTheTopic()
     QVERIFY(!screen->progressStrip()->isVisible());
     QVERIFY(screen->refreshButton()->isVisible());
     QCOMPARE(_board.requests(QStringLiteral("/api/topics/meta")).size(), 2);
+}
+
+void TestHistoryScreens::longSearchCountLineEndsInEllipsis()
+{
+    auto *screen = new SearchScreen;
+    ScreenWindow w(screen);
+    QVERIFY(w.kit.ready());
+    const QString keyword(60, QChar(u'ず'));
+    screen->field()->setFocus();
+    typeText(screen->field(), keyword);
+    QTest::keyClick(screen->field(), Qt::Key_Return);
+    QTRY_COMPARE(screen->countLineText(), QStringLiteral("「%1」の検索結果: 0件").arg(keyword));
+    // Cut where the pane ends, and said so; the pane keeps its width.
+    QVERIFY(screen->countLine()->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(screen->countLine()->geometry().right() < screen->width());
+    QCOMPARE(screen->width(), 420);
 }
 
 void TestHistoryScreens::searchShowsCountPagesAndClears()

@@ -5,8 +5,10 @@
 #include "ui/reading/intopicsearch.h"
 #include "ui/reading/topicsearchmodal.h"
 #include "ui/reading/topicsearchrail.h"
+#include "ui/reading/topicsearchresults.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "readingpartsfixture.h"
@@ -109,6 +111,33 @@ private slots:
         w.search->toggle();
         w.search->sync();
         QVERIFY(!w.search->rail());
+    }
+
+    // A vote changes the comments the rail searched: the hits stay and so
+    // does the place the reader scrolled the list to.
+    void railKeepsItsPlaceOnAVote()
+    {
+        storeTopic(kTopic, 250);
+        SearchWindow w(kTopic, 250, QSize(1100, 720));
+        QVERIFY(w.load());
+        QTRY_VERIFY(w.view->width() >= InTopicSearch::kRailMinWidth);
+        w.search->toggle();
+        w.search->sync();
+        TopicSearchRail *rail = w.search->rail();
+        QVERIFY(rail);
+        rail->field()->setText(QStringLiteral("猫を飼い始めて"));
+        const int rows = rail->results()->model()->rowCount();
+        QVERIFY(rows > 100);
+        QScrollBar *bar = rail->results()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 400);
+        bar->setValue(400);
+        w.controller->addVoteInMemory(6, true);
+        w.sync();
+        QCOMPARE(rail->results()->model()->rowCount(), rows);
+        QCOMPARE(bar->value(), 400);
+        // A new query starts at the top.
+        rail->field()->setText(QStringLiteral("猫"));
+        QCOMPARE(bar->value(), 0);
     }
 
     // Narrow: the search opens as a modal page; a chosen comment is jumped to.

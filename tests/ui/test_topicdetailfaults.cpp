@@ -97,8 +97,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void failedFirstPageShowsTheEmptyStateAndReloadRecovers_data() { addFaultRows(); }
-    void failedFirstPageShowsTheEmptyStateAndReloadRecovers()
+    void failedFirstPageShowsTheFailureAndReloadRecovers_data() { addFaultRows(); }
+    void failedFirstPageShowsTheFailureAndReloadRecovers()
     {
         QFETCH(QString, fault);
         applyFault(_board, QStringLiteral("/api/topic/"), fault);
@@ -108,7 +108,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!v->controller().isLoading(), 10000);
         QVERIFY(v->displayed().comments().isEmpty());
         QTRY_VERIFY(v->emptyLabel()->isVisible());
-        QCOMPARE(v->emptyLabel()->text(), QStringLiteral("コメントがありません"));
+        // A failure, not an empty topic, with a way to try again.
+        QCOMPARE(v->emptyLabel()->text(), QStringLiteral("コメントを読み込めませんでした"));
+        QVERIFY(v->retryButton()->isVisible());
         QVERIFY(AppDatabase::shared().getCommentsForTopic(_topic).isEmpty()); // nothing half-stored
 
         // The board is back: the header's reload brings the comments.

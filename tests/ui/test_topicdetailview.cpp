@@ -55,6 +55,8 @@ private slots:
     void emptyFilterOffersClearing();
     void keepsFirstCommentInSightAcrossFilter();
     void loadMoreFetchesNewerComments();
+    void failedFirstPageOffersRetry();
+    void failedRefreshIsSaid();
     void restoresSavedPositionOnBigTopic();
     void savesPositionAfterScrolling();
     void followsSettingsLive();
@@ -71,6 +73,17 @@ private slots:
     void pageListShowsThinScrollBarWhileScrolling();
 
 private:
+    // A topic of the board of 5 to 80 comments that is not old; 0 when none.
+    qint64 smallRecentTopic()
+    {
+        for (qint64 t : _board.topicIds()) {
+            const int n = _board.commentTotal(t);
+            if (n >= 5 && n <= 80 && !_board.isOldTopic(t))
+                return t;
+        }
+        return 0;
+    }
+
     QTemporaryDir _dir;
     DemoBoard _board{5};
     int _round = 0;
@@ -259,14 +272,7 @@ void TestTopicDetailView::keepsFirstCommentInSightAcrossFilter()
 
 void TestTopicDetailView::loadMoreFetchesNewerComments()
 {
-    qint64 id = 0;
-    for (qint64 t : _board.topicIds()) {
-        const int n = _board.commentTotal(t);
-        if (n >= 5 && n <= 80 && !_board.isOldTopic(t)) {
-            id = t;
-            break;
-        }
-    }
+    const qint64 id = smallRecentTopic();
     QVERIFY(id != 0);
     const int total = _board.commentTotal(id);
     // The controller's clock, moved on by hand past its delta throttle.
@@ -301,6 +307,53 @@ void TestTopicDetailView::loadMoreFetchesNewerComments()
     *shift += 1100; // the controller lets one delta per second through
     QVERIFY(w.shortcuts.refresh());
     QTRY_COMPARE(v->displayed().comments().size(), total + 9);
+}
+
+void TestTopicDetailView::failedFirstPageOffersRetry()
+{
+    const qint64 id = smallRecentTopic();
+    QVERIFY(id != 0);
+    const int total = _board.commentTotal(id);
+    _board.setFault(QStringLiteral("/api/"), DemoFault{500, 0, DemoFault::Body::normal, {}, {}, -1, 0, {}});
+    ViewWindow w(id, total);
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY(!v->controller().isLoading());
+    // Not an empty topic under a header that counts its comments: a failure,
+    // its reason as a reader reads it, and a retry.
+    QCOMPARE(v->emptyLabel()->text(), QStringLiteral("コメントを読み込めませんでした"));
+    QVERIFY(v->emptyLabel()->isVisibleTo(v));
+    QVERIFY(v->failureDetailLabel()->isVisibleTo(v));
+    QVERIFY(!v->failureDetailLabel()->text().isEmpty());
+    QVERIFY(!v->failureDetailLabel()->text().contains(QStringLiteral("Exception")));
+    QVERIFY(v->retryButton()->isVisibleTo(v));
+    QCOMPARE(v->retryButton()->text(), QStringLiteral("再試行"));
+    QVERIFY(!v->clearFilterButton()->isVisibleTo(v));
+
+    // Still failing: the failure stays; then the board answers.
+    QTest::mouseClick(v->retryButton(), Qt::LeftButton);
+    QTRY_VERIFY(!v->controller().isLoading());
+    QVERIFY(v->retryButton()->isVisibleTo(v));
+    _board.clearFaults();
+    QTest::mouseClick(v->retryButton(), Qt::LeftButton);
+    QTRY_COMPARE(v->displayed().comments().size(), total);
+    QTRY_VERIFY(v->pager().currentPageWidget() && v->pager().currentPageWidget()->isVisibleTo(v));
+    QVERIFY(!v->controller().loadError());
+}
+
+void TestTopicDetailView::failedRefreshIsSaid()
+{
+    storeTopic(kTopic, 30);
+    ViewWindow w(kTopic, 30);
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY(settled(v));
+    _board.setFault(QStringLiteral("/api/"), DemoFault{500, 0, DemoFault::Body::normal, {}, {}, -1, 0, {}});
+    // F5 on the tab: the lists say a failed refresh, so does the topic.
+    QVERIFY(w.shortcuts.refresh());
+    QTRY_VERIFY(!_toasts.isEmpty());
+    QVERIFY2(_toasts.last().startsWith(QStringLiteral("データの更新に失敗しました: ")), qPrintable(_toasts.last()));
+    QVERIFY(!_toasts.last().contains(QStringLiteral("Exception")));
+    QTRY_VERIFY(!v->pager().isLoadingMore());
+    QCOMPARE(v->displayed().comments().size(), 30);
 }
 
 void TestTopicDetailView::restoresSavedPositionOnBigTopic()

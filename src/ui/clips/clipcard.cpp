@@ -5,6 +5,7 @@
 #include "core/weburl.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/colors.h"
+#include "ui/kit/elidedtext.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plaintext.h"
@@ -57,42 +58,6 @@ private:
 };
 
 } // namespace
-
-// One line of text cut with an ellipsis at the widget's width.
-class ElidedText : public QWidget {
-public:
-    ElidedText(const QFont &font, QWidget *parent) : QWidget(parent)
-    {
-        setFont(font);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(fontMetrics().height());
-    }
-    void setText(const QString &text)
-    {
-        _text = text;
-        setToolTip(plainToolTip(text));
-        update();
-    }
-    QString text() const { return _text; }
-    void setColor(const QColor &color)
-    {
-        _color = color;
-        update();
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(_text), fontMetrics().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(_color);
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(_text, Qt::ElideRight, width()));
-    }
-
-private:
-    QString _text;
-    QColor _color;
-};
 
 // The clip's image in a box 150 points high: whole, centred, reduced when
 // larger and never enlarged; a spinner while it loads; nothing on failure.

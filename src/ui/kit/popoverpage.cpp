@@ -30,6 +30,8 @@ void PopoverPage::setPanelGeometry(const QRect &geometry)
     layoutPanel();
 }
 
+void PopoverPage::setCardColor(const QColor &color) { _card->setFillColor(color); }
+
 void PopoverPage::layoutPanel()
 {
     _card->setGeometry(_geometry);

@@ -16,6 +16,8 @@ public:
     // In the page's (the hosting stack's) coordinates.
     void setPanelGeometry(const QRect &geometry);
     QRect panelGeometry() const { return _geometry; }
+    // The card's fill; the window's background by default.
+    void setCardColor(const QColor &color);
 
     static constexpr int cornerRadius = 12;
 

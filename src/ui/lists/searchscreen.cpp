@@ -8,6 +8,7 @@
 #include "ui/kit/appspinner.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/colors.h"
+#include "ui/kit/elidedtext.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/navigationbar.h"
 #include "ui/lists/listparts.h"
@@ -92,7 +93,8 @@ SearchScreen::SearchScreen(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
     connect(_field, &QLineEdit::textChanged, this, [this](const QString &text) { _clear->setVisible(!text.isEmpty()); });
     connect(_field, &QLineEdit::returnPressed, this, &SearchScreen::_submit);
     fieldLayout->addWidget(_field);
-    _countLine = listparts::label(QString(), 13, Colors::grey(), fieldRow);
+    _countLine = new ElidedText(Fonts::ui(13), fieldRow);
+    _countLine->setColor(Colors::grey());
     _countLine->hide();
     fieldLayout->addWidget(_countLine);
     outer->addWidget(fieldRow);

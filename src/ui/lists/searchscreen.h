@@ -16,6 +16,7 @@ using Json = nlohmann::ordered_json;
 class AppSpinner;
 class ClipLabelChip;
 class QAction;
+class ElidedText;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -46,6 +47,7 @@ public:
     QLineEdit *field() const { return _field; }
     QAction *clearAction() const { return _clear; }
     QString countLineText() const; // empty while hidden
+    ElidedText *countLine() const { return _countLine; }
     QString placeholderText() const; // what the results area says when it shows no list
     bool showsResults() const;
     bool showsSpinner() const;
@@ -69,7 +71,7 @@ private:
     TopicOpenAction _onTopicNewTabTap;
     QLineEdit *_field = nullptr;
     QAction *_clear = nullptr;
-    QLabel *_countLine = nullptr;
+    ElidedText *_countLine = nullptr; // a long keyword's line ends in an ellipsis
     QStackedLayout *_content = nullptr;
     QWidget *_emptyPage = nullptr;
     QLabel *_emptyText = nullptr;

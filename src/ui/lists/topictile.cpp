@@ -110,7 +110,9 @@ QColor TopicTile::targetBackground() const
 {
     switch (topictile::background(_state->isCached(), displayData().isOld)) {
     case TopicTileBackground::CachedOld:
-        return Colors::grey6();
+        // The grey of the surface under the tile: the history panel stands on
+        // the reading background, which may be dark on a light desktop.
+        return Colors::get(SystemColor::Grey6, palette().color(QPalette::Window).lightness() < 128);
     case TopicTileBackground::Cached: {
         QColor c = Colors::blue();
         c.setAlphaF(0.05f);

@@ -10,6 +10,8 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/popoverpage.h"
+#include "ui/kit/readingcolors.h"
+#include "storage/settingsservice.h"
 #include "core/weburl.h"
 
 #include <QCoroTask>
@@ -200,16 +202,19 @@ private:
 
 } // namespace
 
-AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, QWidget *parent)
-    : QWidget(parent), _comment(comment), _isClipped(isClipped)
+AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, const SettingsService &settings,
+                                       QWidget *parent)
+    : QWidget(parent), _comment(comment), _isClipped(isClipped), _background(settings.backgroundColor())
 {
+    readingcolors::apply(this, settings);
+    const QColor secondary = Colors::secondaryOn(settings.getTextColor());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
     auto *header = new QLabel(headerText(), this);
     header->setFont(Fonts::ui(13));
-    header->setStyleSheet(QStringLiteral("color: %1; padding: 12px 16px 8px 16px;").arg(Colors::css(Colors::secondaryLabel())));
+    header->setStyleSheet(QStringLiteral("color: %1; padding: 12px 16px 8px 16px;").arg(Colors::css(secondary)));
     header->setTextFormat(Qt::PlainText);
     _header = header;
     outer->addWidget(header);
@@ -239,9 +244,11 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, Q
         column->addWidget(row);
     }
     auto *body = new QLabel(comment.body, _inner);
+    body->setObjectName(QStringLiteral("body"));
     body->setTextFormat(Qt::PlainText); // links are not clickable here
     body->setWordWrap(true);
     body->setFont(Fonts::ui(bodyPointSize));
+    readingcolors::apply(body, settings);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(body);
     const QString image = imageUrl();
@@ -258,14 +265,14 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, Q
     plus->setStyleSheet(QStringLiteral("color: %1;").arg(Colors::css(roseRed)));
     auto *minus = new QLabel(QStringLiteral("\u2212%1").arg(comment.minus), _inner);
     minus->setFont(Fonts::ui(14));
-    minus->setStyleSheet(QStringLiteral("color: %1;").arg(Colors::css(Colors::secondaryLabel())));
+    minus->setStyleSheet(QStringLiteral("color: %1;").arg(Colors::css(secondary)));
     auto *heart = new QToolButton(_inner);
     heart->setObjectName(QStringLiteral("heart"));
     heart->setAutoRaise(true);
     heart->setCursor(Qt::PointingHandCursor);
     heart->setIconSize(QSize(heartSize, heartSize));
     heart->setIcon(_isClipped ? Icons::icon(IconRole::HeartFilled, Colors::red())
-                              : Icons::icon(IconRole::Heart, Colors::secondaryLabel()));
+                              : Icons::icon(IconRole::Heart, secondary));
     connect(heart, &QToolButton::clicked, this, [this] {
         // Close first: the clip action may open its own sheet.
         const auto action = onToggleClip;
@@ -306,7 +313,7 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, Q
     close->setFlat(true);
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }")
-                             .arg(Colors::css(Colors::secondaryLabel())));
+                             .arg(Colors::css(secondary)));
     connect(close, &QPushButton::clicked, this, [this] { _close(); });
     buttons->addWidget(go, 1);
     buttons->addWidget(close);
@@ -338,6 +345,7 @@ void AnchorPreviewSheet::_close() { ModalPage::dismissEnclosing(this); }
 PopoverPage *AnchorPreviewSheet::showAsPopover(AnchorPreviewSheet *preview, QWidget *context, QPoint windowPos)
 {
     auto *page = new PopoverPage(preview);
+    page->setCardColor(preview->_background);
     page->present(context);
     // The page covers its host; place the panel by the window's size and the
     // pointer in the page's own coordinates.
@@ -356,6 +364,7 @@ PopoverPage *AnchorPreviewSheet::showAsPopover(AnchorPreviewSheet *preview, QWid
 BottomSheet *AnchorPreviewSheet::showAsSheet(AnchorPreviewSheet *preview, QWidget *context)
 {
     auto *sheet = new BottomSheet(preview, 0.5);
+    sheet->setSheetColor(preview->_background);
     sheet->present(context);
     QWidget *host = sheet->parentWidget() ? sheet->parentWidget() : sheet;
     const int wanted = preview->preferredHeight(std::min(host->width(), BottomSheet::maxWidth)) + BottomSheet::grabberHeight;

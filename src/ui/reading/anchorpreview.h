@@ -15,12 +15,15 @@ class QScrollArea;
 class QLabel;
 class QToolButton;
 class PopoverPage;
+class SettingsService;
 class BottomSheet;
 
 class AnchorPreviewSheet : public QWidget {
     Q_OBJECT
 public:
-    AnchorPreviewSheet(const Comment &comment, bool isClipped, QWidget *parent = nullptr);
+    // In the reading colours of `settings`, as the comment reads in the topic.
+    AnchorPreviewSheet(const Comment &comment, bool isClipped, const SettingsService &settings,
+                       QWidget *parent = nullptr);
 
     std::function<void(int no)> onAnchorTap;
     std::function<void(const QString &url)> onImageTap;
@@ -50,6 +53,7 @@ private:
 
     Comment _comment;
     bool _isClipped;
+    QColor _background; // the reading background, for the sheet or popover around it
     QScrollArea *_scroll = nullptr;
     QWidget *_inner = nullptr;
     QWidget *_header = nullptr;

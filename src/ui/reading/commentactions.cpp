@@ -12,6 +12,7 @@
 #include "storage/storageapi.h"
 #include "ui/kit/actionsheet.h"
 #include "ui/kit/apptoast.h"
+#include "ui/kit/browser.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/reading/anchorpreview.h"
 #include "ui/reading/commentcomposepage.h"
@@ -21,7 +22,6 @@
 #include "ui/reading/replylist.h"
 #include "ui/reading/topicmenusheet.h"
 
-#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -43,11 +43,14 @@ void toggleClipOrSay(TopicDetailController &vm, QWidget *screen, const Comment &
     }
 }
 
-// Only web addresses reach the browser.
-void openInBrowser(const QString &address)
+// Only web addresses reach the browser; a configured address that is none
+// is said like a browser that did not open, not left as a dead button.
+void openInBrowser(QWidget *context, const QUrl &url)
 {
-    if (const QUrl url = webUrl(address); url.isValid())
-        QDesktopServices::openUrl(url);
+    if (url.isValid())
+        browser::open(context, url);
+    else
+        AppToast::instance().show(context, browser::failedText);
 }
 } // namespace
 
@@ -120,7 +123,7 @@ void CommentActions::showActionSheet(const Comment &comment)
             if (!self)
                 return;
             self->_hooks.hideComment(comment.no);
-            openInBrowser(BoardConfig::shared().reportFormUrl);
+            openInBrowser(self->_context.view, webUrl(BoardConfig::shared().reportFormUrl));
         },
         ActionStyle::Destructive);
     sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
@@ -207,7 +210,8 @@ void CommentActions::showAnchorPreview(int no, std::optional<QPoint> tapPos)
         AppToast::instance().show(_context.view, QStringLiteral("読み込まれていないコメントです"));
         return;
     }
-    auto *preview = new AnchorPreviewSheet(*comment, _context.controller->getUserStatus(no) != CommentUserStatus::none);
+    auto *preview = new AnchorPreviewSheet(*comment, _context.controller->getUserStatus(no) != CommentUserStatus::none,
+                                           SettingsService::instance());
     QPointer<CommentActions> self(this);
     QPointer<AnchorPreviewSheet> p(preview);
     preview->onAnchorTap = [self, p](int n) {
@@ -284,11 +288,10 @@ void CommentActions::showMenu()
 
 void CommentActions::_openTopicInBrowser()
 {
-    // The id enters the address only as a decimal integer.
-    const QUrl url(BoardConfig::shared().webOrigin + QStringLiteral("/topics/") + QString::number(_topicId)
-                   + QLatin1Char('/'));
-    if (isWebUrl(url))
-        QDesktopServices::openUrl(url);
+    // The id enters the address only as a decimal integer; the origin's
+    // trailing slash is dropped as for the post page.
+    openInBrowser(_context.view, boardWebUrl(BoardConfig::shared().webOrigin,
+                                             QStringLiteral("/topics/") + QString::number(_topicId) + QLatin1Char('/')));
 }
 
 QCoro::Task<> CommentActions::openComposer(std::optional<QString> initialText, std::optional<Comment> repliedComment)

@@ -77,6 +77,15 @@ void PageControls::setState(const State &state)
     _continue->setEnabled(state.continueEnabled);
 }
 
+void PageControls::setTextColor(const QColor &text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    _prev->setIcon(Icons::icon(IconRole::ChevronLeft, text));
+    _next->setIcon(Icons::icon(IconRole::ChevronRight, text));
+}
+
 void PageControls::place()
 {
     const QSize area = _area->size();

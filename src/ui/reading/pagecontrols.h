@@ -3,6 +3,7 @@
 // previous and next page, the page indicator pill ("2 / 5"), the "続き"
 // button back to the saved position, and the round jumps to either end of the
 // topic. They only draw; the view connects them and says what they show.
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -27,6 +28,9 @@ public:
         bool continueEnabled = true;
     };
     void setState(const State &state);
+    // The chevrons' ink: the reading text colour, so they read on the
+    // reader's background whatever the desktop's appearance.
+    void setTextColor(const QColor &text);
     // Places every control over the area (after its size changed) and above the pages.
     void place();
 
@@ -45,4 +49,5 @@ private:
     QPushButton *_continue;
     QToolButton *_topButton;
     QToolButton *_bottomButton;
+    QColor _text;
 };

@@ -133,6 +133,10 @@ QCoro::Task<> TopicDetailView::_start()
     if (!self || _disposed)
         co_return;
     _redraw();
+    // The board failed but the store held part of the topic (its clips): it
+    // is shown, and the reader told it is not all.
+    if (_vm->loadError() && !_vm->comments().isEmpty())
+        AppToast::instance().show(this, topic_pages::storedShownText());
     const auto initial = _inputs.initialCommentNo;
     if (!initial || *initial < 1) {
         co_await _return->tryRestore();
@@ -167,7 +171,7 @@ void TopicDetailView::_buildHeader()
     if (QToolButton *filter = _header->filterButton())
         connect(filter, &QToolButton::clicked, this, &TopicDetailView::showFilterSheet);
     connect(_header->composeButton(), &QToolButton::clicked, this, [this] { _actions->openComposer(); });
-    connect(_header->reloadButton(), &QToolButton::clicked, this, &TopicDetailView::_reload);
+    connect(_header->reloadButton(), &QToolButton::clicked, this, [this] { _reload(); });
     connect(_header->menuButton(), &QToolButton::clicked, this, [this] { _actions->showMenu(); });
 }
 
@@ -198,6 +202,17 @@ void TopicDetailView::_buildBody()
     _emptyLabel = new QLabel(_emptyPage);
     _emptyLabel->setFont(Fonts::ui(14));
     el->addWidget(_emptyLabel, 0, Qt::AlignHCenter);
+    _failureDetail = new QLabel(_emptyPage);
+    _failureDetail->setTextFormat(Qt::PlainText); // the board's or the network's words
+    _failureDetail->setFont(Fonts::ui(12));
+    _failureDetail->setWordWrap(true);
+    _failureDetail->setAlignment(Qt::AlignHCenter);
+    _failureDetail->setMaximumWidth(360);
+    el->addWidget(_failureDetail, 0, Qt::AlignHCenter);
+    _retry = new QPushButton(topic_pages::retryLabel(), _emptyPage);
+    _retry->setCursor(Qt::PointingHandCursor);
+    connect(_retry, &QPushButton::clicked, this, [this] { _retryLoad(); });
+    el->addWidget(_retry, 0, Qt::AlignHCenter);
     _clearFilter = new QPushButton(topic_pages::clearFilterLabel(), _emptyPage);
     _clearFilter->setCursor(Qt::PointingHandCursor);
     connect(_clearFilter, &QPushButton::clicked, this, [this] { setFilter(CommentFilterLevel::all); });
@@ -231,6 +246,13 @@ void TopicDetailView::_applyBackground()
     pal.setColor(QPalette::Window, SettingsService::instance().backgroundColor());
     pal.setColor(QPalette::WindowText, SettingsService::instance().getTextColor());
     setPalette(pal);
+    if (_controls)
+        _controls->setTextColor(SettingsService::instance().getTextColor());
+    if (_failureDetail) {
+        QPalette detail = _failureDetail->palette();
+        detail.setColor(QPalette::WindowText, Colors::secondaryOn(SettingsService::instance().getTextColor()));
+        _failureDetail->setPalette(detail);
+    }
 }
 
 bool TopicDetailView::showsLoadingSpinner() const { return _bodyStack->currentWidget() == _spinner->parentWidget(); }
@@ -256,8 +278,13 @@ void TopicDetailView::_redraw()
     if (_vm->isLoading()) {
         _bodyStack->setCurrentWidget(_spinner->parentWidget());
     } else if (count == 0) {
-        _emptyLabel->setText(topic_pages::emptyText(filter));
-        _clearFilter->setVisible(filter != CommentFilterLevel::all);
+        // Nothing held because the board failed: a failure, not an empty topic.
+        const bool failed = _vm->loadError().has_value() && _vm->comments().isEmpty();
+        _emptyLabel->setText(failed ? topic_pages::loadFailedText() : topic_pages::emptyText(filter));
+        _failureDetail->setText(failed ? *_vm->loadError() : QString());
+        _failureDetail->setVisible(failed);
+        _retry->setVisible(failed);
+        _clearFilter->setVisible(!failed && filter != CommentFilterLevel::all);
         _bodyStack->setCurrentWidget(_emptyPage);
     } else {
         _bodyStack->setCurrentWidget(_pagesArea);
@@ -303,10 +330,37 @@ void TopicDetailView::_onControllerChanged()
     _return->afterControllerChange(_inputs.initialCommentNo.value_or(0) >= 1);
 }
 
-void TopicDetailView::_reload()
+QCoro::Task<> TopicDetailView::_reload()
 {
+    QPointer<TopicDetailView> self(this);
+    auto vm = _vm;
+    if (vm->isLoading() || vm->isFetchingDelta())
+        co_return; // the controller ignores it too
     _pager->forgetOffsets();
-    _vm->hardReload();
+    co_await vm->hardReload();
+    // What was shown stays on a failure; the reader is told it is not newer.
+    if (self && !_disposed && vm->loadError() && !vm->comments().isEmpty())
+        AppToast::instance().show(this, topic_pages::refreshFailedText(*vm->loadError()));
+}
+
+void TopicDetailView::_refresh()
+{
+    if (_vm->loadError())
+        _retryLoad();
+    else
+        _pager->fetchMore(true);
+}
+
+QCoro::Task<> TopicDetailView::_retryLoad()
+{
+    QPointer<TopicDetailView> self(this);
+    auto vm = _vm;
+    if (vm->isLoading() || vm->isFetchingDelta())
+        co_return;
+    co_await vm->retryFirstPage();
+    // With nothing held the failure page says it; over stored comments a toast.
+    if (self && !_disposed && vm->loadError() && !vm->comments().isEmpty())
+        AppToast::instance().show(this, topic_pages::refreshFailedText(*vm->loadError()));
 }
 
 // --- filters
@@ -385,7 +439,7 @@ void TopicDetailView::_bindShortcuts()
     a.nextUnread = guarded([this] { _navigator->jumpToNextUnread(); });
     a.prevUnread = guarded([this] { _navigator->jumpToPrevUnread(); });
     a.showJumpDialog = guarded([this] { _navigator->showJumpDialog(); });
-    a.refresh = guarded([this] { _pager->fetchMore(); });
+    a.refresh = guarded([this] { _refresh(); });
     a.scrollDown = guarded([this] { _navigator->scrollDown(); });
     a.scrollUp = guarded([this] { _navigator->scrollUp(); });
     a.scrollDownStep = guarded([this] { _navigator->scrollDownStep(); });

@@ -81,6 +81,9 @@ public:
     TopicDetailHeader *header() const { return _header; }
     PageControls *pageControls() const { return _controls; }
     QLabel *emptyLabel() const { return _emptyLabel; }
+    // Under a failed first page: the reason and 再試行.
+    QLabel *failureDetailLabel() const { return _failureDetail; }
+    QPushButton *retryButton() const { return _retry; }
     QPushButton *clearFilterButton() const { return _clearFilter; }
     bool showsLoadingSpinner() const;
 
@@ -108,7 +111,10 @@ private:
     void _installPageKeys();
     void _onFirstShown();
     void _onSwipePastStart();
-    void _reload();
+    QCoro::Task<> _reload();
+    // F5: the first page again after it failed, else newer comments.
+    void _refresh();
+    QCoro::Task<> _retryLoad();
     QCoro::Task<> _start();
 
     TopicDetailInputs _inputs;
@@ -136,6 +142,8 @@ private:
     AppSpinner *_spinner = nullptr;
     QWidget *_emptyPage = nullptr;
     QLabel *_emptyLabel = nullptr;
+    QLabel *_failureDetail = nullptr;
+    QPushButton *_retry = nullptr;
     QPushButton *_clearFilter = nullptr;
     QWidget *_pagesArea = nullptr;
     PageControls *_controls = nullptr;

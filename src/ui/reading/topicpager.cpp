@@ -1,11 +1,13 @@
 #include "ui/reading/topicpager.h"
 
+#include "core/errors.h"
 #include "logic/displayedcomments.h"
 #include "logic/readingposition.h"
 #include "logic/topicdetailcontroller.h"
 #include "logic/topicpages.h"
 #include "logic/variablelistmeasurer.h"
 #include "storage/settingsservice.h"
+#include "ui/kit/apptoast.h"
 #include "ui/reading/pagestrip.h"
 #include "ui/reading/topicdetailpage.h"
 
@@ -26,7 +28,7 @@ TopicPager::TopicPager(ReadingContext context, Hooks hooks, ScrollRestoreTimings
             auto *page = new TopicDetailPage(index, measurer(index), parent);
             page->setTileSetup(_hooks.setupTile);
             connect(page, &TopicDetailPage::nextRequested, this, &TopicPager::goNextPage);
-            connect(page, &TopicDetailPage::loadMoreRequested, this, [this] { fetchMore(); });
+            connect(page, &TopicDetailPage::loadMoreRequested, this, [this] { fetchMore(true); });
             connect(page, &TopicDetailPage::scrolled, this, [this, index] { _onPageScrolled(index); });
             connect(page, &TopicDetailPage::scrollEnded, this, [this, index] { _hooks.savePosition(index); });
             _refreshPage(page);
@@ -162,7 +164,7 @@ void TopicPager::_onPageScrolled(int page)
         fetchMore();
 }
 
-QCoro::Task<> TopicPager::fetchMore()
+QCoro::Task<> TopicPager::fetchMore(bool askedByReader)
 {
     if (_loadingMore)
         co_return;
@@ -175,11 +177,16 @@ QCoro::Task<> TopicPager::fetchMore()
     try {
         co_await vm->fetchDelta();
     } catch (const std::exception &e) {
+        qCDebug(lcDetailView) << "❌ [TopicDetailView] delta failed:" << e.what();
         if (self && alive()) {
             _loadingMore = false;
             _context.redraw();
+            if (askedByReader) {
+                const auto *lumie = dynamic_cast<const LumieError *>(&e);
+                AppToast::instance().show(_context.view, topic_pages::refreshFailedText(
+                                                             lumie ? lumie->message() : QString::fromUtf8(e.what())));
+            }
         }
-        qCDebug(lcDetailView) << "❌ [TopicDetailView] delta failed:" << e.what();
         co_return;
     }
     if (!self || !alive())

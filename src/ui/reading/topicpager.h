@@ -68,8 +68,9 @@ public:
     std::optional<int> commentInSight();
 
     // Newer comments from the board, once at a time; the last page shows a
-    // spinner meanwhile.
-    QCoro::Task<> fetchMore();
+    // spinner meanwhile. Asked for by the reader (F5, さらに読み込む), a
+    // failure is said with a toast; the automatic load at the bottom only logs it.
+    QCoro::Task<> fetchMore(bool askedByReader = false);
     bool isLoadingMore() const { return _loadingMore; }
 
     // Drops every page (the view is going).

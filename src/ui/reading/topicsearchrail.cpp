@@ -175,7 +175,7 @@ void TopicSearchRail::setComments(const QList<Comment> &comments, quint64 revisi
     _comments = comments;
     _revision = revision;
     if (replaced && !_field->text().isEmpty())
-        _search();
+        _search(true);
 }
 
 void TopicSearchRail::setFilterLevel(CommentFilterLevel level)
@@ -200,7 +200,7 @@ void TopicSearchRail::setColors(const QColor &background, const QColor &text)
     pal.setColor(QPalette::Window, background);
     pal.setColor(QPalette::WindowText, text);
     setPalette(pal);
-    _pageLabel->setStyleSheet(QStringLiteral("color:%1;").arg(Colors::css(Colors::label())));
+    _pageLabel->setStyleSheet(QStringLiteral("color:%1;").arg(Colors::css(text)));
     _empty->setStyleSheet(QStringLiteral("color:%1;").arg(Colors::css(Colors::secondaryOn(text))));
     _results->setTextColor(text);
     _stylePresets();
@@ -224,11 +224,11 @@ void TopicSearchRail::_onTextChanged(const QString &text)
     _search();
 }
 
-void TopicSearchRail::_search()
+void TopicSearchRail::_search(bool keepPlace)
 {
     const QString text = _field->text();
     const QList<int> found = topic_search::matchingPositions(_comments, text);
-    _results->setResults(_comments, found);
+    _results->setResults(_comments, found, keepPlace);
     if (!found.isEmpty()) {
         _resultStack->setCurrentWidget(_results);
         return;

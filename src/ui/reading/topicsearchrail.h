@@ -46,7 +46,9 @@ public:
 
 private:
     void _onTextChanged(const QString &text);
-    void _search();
+    // keepPlace: the same query over changed comments (a vote, newer
+    // comments), so the list stays where the reader scrolled it.
+    void _search(bool keepPlace = false);
     void _stylePresets();
 
     QList<Comment> _comments;

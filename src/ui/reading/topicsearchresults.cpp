@@ -4,6 +4,7 @@
 #include "ui/kit/fonts.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
@@ -123,10 +124,14 @@ TopicSearchResultList::TopicSearchResultList(IconRole trailingIcon, int fontPixe
     });
 }
 
-void TopicSearchResultList::setResults(const QList<Comment> &comments, const QList<int> &positions)
+void TopicSearchResultList::setResults(const QList<Comment> &comments, const QList<int> &positions, bool keepPlace)
 {
+    const int place = verticalScrollBar()->value();
     _model->setResults(comments, positions);
-    scrollToTop();
+    if (keepPlace)
+        verticalScrollBar()->setValue(place);
+    else
+        scrollToTop();
 }
 
 int TopicSearchResultList::numberAt(int row) const

@@ -32,7 +32,7 @@ class TopicSearchResultList : public QListView {
 public:
     TopicSearchResultList(IconRole trailingIcon, int fontPixels, QWidget *parent = nullptr);
 
-    void setResults(const QList<Comment> &comments, const QList<int> &positions);
+    void setResults(const QList<Comment> &comments, const QList<int> &positions, bool keepPlace = false);
     int count() const { return _model->rowCount(); }
     int numberAt(int row) const;
     QString textAt(int row) const;
