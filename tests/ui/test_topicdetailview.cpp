@@ -325,6 +325,9 @@ void TestTopicDetailView::failedFirstPageOffersRetry()
     QVERIFY(v->failureDetailLabel()->isVisibleTo(v));
     QVERIFY(!v->failureDetailLabel()->text().isEmpty());
     QVERIFY(!v->failureDetailLabel()->text().contains(QStringLiteral("Exception")));
+    // Shown whole: on one line when it fits, else with the height its lines need.
+    QLabel *detail = v->failureDetailLabel();
+    QTRY_VERIFY(detail->height() >= detail->heightForWidth(detail->width()));
     QVERIFY(v->retryButton()->isVisibleTo(v));
     QCOMPARE(v->retryButton()->text(), QStringLiteral("再試行"));
     QVERIFY(!v->clearFilterButton()->isVisibleTo(v));

@@ -34,7 +34,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcDetailView, "lumie.detail")
+
+namespace {
+// The reason under a failed load wraps beyond this width (points).
+constexpr int kFailureDetailMaxWidth = 360;
+} // namespace
 
 TopicDetailView::TopicDetailView(const TopicDetailInputs &inputs, TopicDetailShortcutController *shortcuts,
                                  Options options, QWidget *parent)
@@ -207,7 +214,6 @@ void TopicDetailView::_buildBody()
     _failureDetail->setFont(Fonts::ui(12));
     _failureDetail->setWordWrap(true);
     _failureDetail->setAlignment(Qt::AlignHCenter);
-    _failureDetail->setMaximumWidth(360);
     el->addWidget(_failureDetail, 0, Qt::AlignHCenter);
     _retry = new QPushButton(topic_pages::retryLabel(), _emptyPage);
     _retry->setCursor(Qt::PointingHandCursor);
@@ -282,6 +288,10 @@ void TopicDetailView::_redraw()
         const bool failed = _vm->loadError().has_value() && _vm->comments().isEmpty();
         _emptyLabel->setText(failed ? topic_pages::loadFailedText() : topic_pages::emptyText(filter));
         _failureDetail->setText(failed ? *_vm->loadError() : QString());
+        // A wrapped label guesses a narrower width than its text needs and
+        // cut a short reason: its width is the text's, up to the maximum.
+        _failureDetail->setFixedWidth(std::min(
+            kFailureDetailMaxWidth, _failureDetail->fontMetrics().horizontalAdvance(_failureDetail->text()) + 4));
         _failureDetail->setVisible(failed);
         _retry->setVisible(failed);
         _clearFilter->setVisible(!failed && filter != CommentFilterLevel::all);
