@@ -1,6 +1,7 @@
 #include "appcontext.h"
 
 #include "board/boardconfig.h"
+#include "logic/muterules.h"
 #include "storage/appdatabase.h"
 #include "storage/archiveindex.h"
 #include "storage/preferences.h"
@@ -29,10 +30,15 @@ AppContext::AppContext(const QString &dataDirectory)
     // Reads the shared preferences at each call, so it follows the store above.
     SettingsService::setInstance(std::make_unique<SettingsService>());
     BoardConfig::setShared(BoardConfig::load());
+    // The reader's mute rules, in a file of their own beside the database.
+    _muteRules = std::make_unique<MuteRules>(
+        MuteStore(custom ? dir.filePath(QStringLiteral("mute_rules.json")) : MuteStore::defaultFilePath()));
+    MuteRules::setShared(_muteRules.get());
 }
 
 AppContext::~AppContext()
 {
+    _muteRules.reset();
     _database->setChangeListener(nullptr);
     _archiveIndex.reset();
     AppDatabase::setShared(nullptr);

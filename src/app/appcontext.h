@@ -8,6 +8,7 @@
 
 class AppDatabase;
 class ArchiveIndex;
+class MuteRules;
 
 class AppContext {
 public:
@@ -22,4 +23,5 @@ public:
 private:
     std::shared_ptr<AppDatabase> _database;
     std::unique_ptr<ArchiveIndex> _archiveIndex;
+    std::unique_ptr<MuteRules> _muteRules;
 };

@@ -6,6 +6,7 @@ list(APPEND STORAGE_SOURCES
   settingsservice.h settingsservice.cpp
   desktopsettings.h desktopsettings.cpp
   blockservice.h blockservice.cpp
+  mutestore.h mutestore.cpp
 )
 # The writes every quit performs first.
 list(APPEND STORAGE_SOURCES pendingwrites.h pendingwrites.cpp)
