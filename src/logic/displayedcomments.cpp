@@ -1,10 +1,15 @@
 #include "logic/displayedcomments.h"
 
 #include "logic/commentfilters.h"
+#include "logic/muterules.h"
 #include "logic/topicpages.h"
 
 bool DisplayedComments::update(const QList<Comment> &all, quint64 revision)
 {
+    if (revision != _allRevision || _all.size() != all.size()) {
+        _all = all;
+        _allRevision = revision;
+    }
     const Key key{revision, _filter, _hiddenChanges};
     if (_key && *_key == key)
         return false;
@@ -73,4 +78,61 @@ std::optional<int> DisplayedComments::noOnPage(int page, int item) const
     if (item < 0 || item >= range.size())
         return std::nullopt;
     return _displayed.at(range.first + item).no;
+}
+
+std::optional<qint64> DisplayedComments::_ruleOf(int no) const
+{
+    if (const auto cached = _ruleByNo.constFind(no); cached != _ruleByNo.constEnd())
+        return *cached;
+    std::optional<qint64> rule;
+    const MuteMatcher &matcher = _rules->matcher();
+    if (_positionByNo.isEmpty())
+        for (qsizetype i = 0; i < _all.size(); ++i)
+            _positionByNo.insert(_all.at(i).no, int(i));
+    if (const auto pos = _positionByNo.constFind(no); pos != _positionByNo.constEnd())
+        rule = matcher.matchComment(_all.at(*pos));
+    _ruleByNo.insert(no, rule);
+    return rule;
+}
+
+std::optional<DisplayedComments::Mute> DisplayedComments::muteOf(int no) const
+{
+    if (!_rules)
+        return std::nullopt;
+    const MuteMatcher &matcher = _rules->matcher(); // may rebuild when a rule ended
+    if (_rulesRevision != _rules->revision() || _cachedAllRevision != _allRevision) {
+        _ruleByNo.clear();
+        if (_cachedAllRevision != _allRevision)
+            _positionByNo.clear();
+        _rulesRevision = _rules->revision();
+        _cachedAllRevision = _allRevision;
+    }
+    if (!matcher.hasCommentRules())
+        return std::nullopt;
+    std::optional<qint64> rule = _ruleOf(no);
+    if (!rule && _rules->muteReplies()) {
+        const auto pos = _positionByNo.constFind(no);
+        if (pos != _positionByNo.constEnd())
+            for (int anchored : _all.at(*pos).anchors)
+                if (anchored != no && (rule = _ruleOf(anchored)))
+                    break;
+    }
+    if (!rule)
+        return std::nullopt;
+    const auto kept = _rules->rule(*rule);
+    if (!kept)
+        return std::nullopt;
+    if (_counted.value(no) != *rule) {
+        _counted.insert(no, *rule);
+        _rules->noteHit(*rule);
+    }
+    return Mute{*rule, muterule::label(*kept)};
+}
+
+QString DisplayedComments::collapsedRule(int no, CommentUserStatus status) const
+{
+    if (status != CommentUserStatus::none || isOpened(no))
+        return QString();
+    const auto mute = muteOf(no);
+    return mute ? mute->label : QString();
 }

@@ -6,13 +6,24 @@
 // anything else costs nothing.
 #include "core/records.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
 #include <optional>
 
+class MuteRules;
+
 class DisplayedComments {
 public:
+    // A muted comment keeps its place (numbers, pages, anchors and counts
+    // stay right); it is drawn collapsed to one line naming the rule.
+    struct Mute {
+        qint64 rule = 0;
+        QString label; // the rule as the collapsed line names it
+        bool operator==(const Mute &) const = default;
+    };
+
     // Takes the controller's comments as of `revision`; rebuilds the list when
     // the revision, the filter or the hidden numbers changed since the last
     // update. True when it rebuilt.
@@ -43,7 +54,23 @@ public:
     // The number of the `item`-th comment of a page; none past its end.
     std::optional<int> noOnPage(int page, int item) const;
 
+    // The rules asked (none: nothing is muted). Not owned.
+    void setMuteRules(MuteRules *rules) { _rules = rules; }
+    // The rule that mutes the comment numbered `no` among the comments last
+    // given, asked when the comment is first shown and kept until the rules
+    // or the comments change. With the rules' replies switch on, a comment
+    // anchoring a comment muted by a rule is muted by that rule too.
+    std::optional<Mute> muteOf(int no) const;
+    // The rule a comment is drawn collapsed by: muted, not opened, and not
+    // the reader's own clip (a clip is never hidden). Empty: drawn in full.
+    QString collapsedRule(int no, CommentUserStatus status) const;
+    // A muted comment the reader opened shows in full in this view.
+    bool isOpened(int no) const { return _opened.contains(no); }
+    void open(int no) { _opened.insert(no); }
+
 private:
+    std::optional<qint64> _ruleOf(int no) const;
+
     struct Key {
         quint64 revision;
         CommentFilterLevel filter;
@@ -56,4 +83,17 @@ private:
     QList<int> _positions;
     QList<Comment> _displayed;
     std::optional<Key> _key; // what the list was built from
+
+    MuteRules *_rules = nullptr;
+    QList<Comment> _all; // shared with the controller's list
+    quint64 _allRevision = 0;
+    QSet<int> _opened;
+    // Asked lazily, per comment shown: a page costs a hundred matches
+    // whatever the topic's length. Dropped when the rules or comments change.
+    mutable QHash<int, std::optional<qint64>> _ruleByNo;
+    mutable QHash<int, int> _positionByNo; // built only for the replies switch
+    mutable quint64 _rulesRevision = 0;
+    mutable quint64 _cachedAllRevision = 0;
+    // Comments whose hiding was counted for a rule in this view.
+    mutable QHash<int, qint64> _counted;
 };

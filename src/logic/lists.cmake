@@ -5,6 +5,7 @@ list(APPEND LOGIC_SOURCES
   topictilecontroller.h topictilecontroller.cpp
   topictilestate.h topictilestate.cpp
   topicliststate.h topicliststate.cpp
+  topicmute.h topicmute.cpp
 )
 # History and search: the watched topics with their new-comment check, the
 # history panel, the board search with its pages.

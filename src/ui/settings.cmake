@@ -2,6 +2,8 @@
 list(APPEND UI_SOURCES
   settings/colorswatches.h settings/colorswatches.cpp
   settings/settingsrow.h settings/settingsrow.cpp
+  settings/muteruledialog.h settings/muteruledialog.cpp
+  settings/mutesettingspage.h settings/mutesettingspage.cpp
   settings/settingsscreen.h settings/settingsscreen.cpp settings/settingsbackup.cpp
   settings/desktopsettingsgroup.h settings/desktopsettingsgroup.cpp
 )

@@ -19,3 +19,6 @@ lumie_add_test(test_topicnavigator SOURCES test_topicnavigator.cpp readingpartsf
 lumie_add_test(test_intopicsearch SOURCES test_intopicsearch.cpp readingpartsfixture.h LIBS lumie_ui lumie_demoboard)
 lumie_add_test(test_commentactions SOURCES test_commentactions.cpp readingpartsfixture.h ../common/urlrecorder.h
                LIBS lumie_ui lumie_demoboard)
+# Mute rules where the reader is: collapsed comments in every open view, the preview, replies, search hits,
+# a muted topic in 新着, 設定 → ミュート.
+lumie_add_test(test_mute SOURCES test_mute.cpp LIBS lumie_ui lumie_demoboard)

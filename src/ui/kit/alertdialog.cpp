@@ -191,15 +191,7 @@ void AlertDialog::presented()
     }
 }
 
-void AlertDialog::layoutPanel()
-{
-    if (!_card)
-        return;
-    const int w = qMin(panelWidth, width() - 32);
-    const int h = _card->layout()->hasHeightForWidth() ? _card->layout()->heightForWidth(w) : _card->sizeHint().height();
-    const int top = hostTopInset();
-    _card->setGeometry((width() - w) / 2, top + (height() - top - h) / 2, w, h);
-}
+void AlertDialog::layoutPanel() { centrePanel(panelWidth); }
 
 void AlertDialog::keyPressEvent(QKeyEvent *event)
 {

@@ -4,6 +4,7 @@
 #include "ui/kit/navigationstack.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -157,4 +158,15 @@ bool ModalPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == _window && event->type() == QEvent::Resize)
         setGeometry(_window->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+void ModalPage::centrePanel(int maxWidth)
+{
+    QWidget *card = _panel;
+    if (!card || !card->layout())
+        return;
+    const int w = qMin(maxWidth, width() - 32);
+    const int h = card->layout()->hasHeightForWidth() ? card->layout()->heightForWidth(w) : card->sizeHint().height();
+    const int top = hostTopInset();
+    card->setGeometry((width() - w) / 2, top + (height() - top - h) / 2, w, h);
 }

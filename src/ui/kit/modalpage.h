@@ -44,6 +44,9 @@ protected:
     QWidget *panel() const { return _panel; }
     // Room the hosting stack keeps free at its top (the caption strip).
     int hostTopInset() const;
+    // Centres the panel below the host's top inset, `maxWidth` wide at most
+    // (16 points of margin each side), as high as its layout asks.
+    void centrePanel(int maxWidth);
     // Place the panel for the page's current size.
     virtual void layoutPanel() {}
     // Runs just before the page is shown; subclasses finish their layout.

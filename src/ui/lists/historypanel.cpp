@@ -1,5 +1,8 @@
 #include "ui/lists/historypanel.h"
 
+#include "logic/muterules.h"
+#include "logic/topictiledata.h"
+
 #include "logic/historypanelstate.h"
 #include "storage/settingsservice.h"
 #include "ui/kit/colors.h"
@@ -16,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -151,6 +155,14 @@ HistoryPanel::HistoryPanel(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
     headerRow->setSpacing(6);
     headerRow->addWidget(clockIcon(header));
     headerRow->addWidget(listparts::label(QStringLiteral("最近見たトピック"), 13, Colors::secondaryLabel(), header, QFont::Bold));
+    _mute = std::make_unique<TopicMuteFilter>(MuteRules::shared());
+    _mutedBar = listparts::mutedBar(header);
+    connect(_mutedBar, &QPushButton::clicked, this, [this] {
+        _mute->setShowsMuted(!_mute->showsMuted());
+        _rebuild();
+    });
+    headerRow->addWidget(_mutedBar);
+    _muteSubscription = MuteRules::shared().listen([this] { _rebuild(); });
     headerRow->addStretch(1);
     _collapseButton = new QToolButton(header);
     _collapseButton->setAutoRaise(true);
@@ -216,8 +228,19 @@ void HistoryPanel::_rebuild()
     _handle->setVisible(!collapsed);
     _block->setFixedHeight(int(_state->panelHeight()));
 
+    QList<std::shared_ptr<Json>> shown;
+    int muted = 0;
+    for (const auto &topic : _state->topics()) {
+        if (_mute->isMuted(topictile::topicId(*topic), topictile::title(*topic))) {
+            ++muted;
+            if (!_mute->showsMuted())
+                continue;
+        }
+        shown.append(topic);
+    }
+    listparts::setMutedBar(_mutedBar, muted, _mute->showsMuted());
     QPointer<HistoryPanelState> state(_state);
-    _column->sync(_state->topics(), TopicTileColumn::idKey, [this, state](std::shared_ptr<Json> topic, QWidget *parent) {
+    _column->sync(shown, TopicTileColumn::idKey, [this, state](std::shared_ptr<Json> topic, QWidget *parent) {
         TopicTile::Inputs in;
         in.topic = std::move(topic);
         in.controller = &_state->tileController();

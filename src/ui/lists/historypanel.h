@@ -3,12 +3,16 @@
 // selected: thumbnails and a remove button on every row. Collapses to a
 // 28-point bar "最近見たトピック"; its lower edge drags between 80 and 500
 // points. Both are kept across runs. Takes no space while loading or empty.
+#include "logic/topicmute.h"
 #include "logic/topictileactions.h"
 #include "storage/notifiers.h"
 
 #include <QWidget>
 
+#include <memory>
+
 class HistoryPanelState;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 class TopicTile;
@@ -53,4 +57,7 @@ private:
     TopicTileColumn *_column = nullptr;
     QWidget *_handle = nullptr;
     Observable::Subscription _settingsSubscription;
+    std::unique_ptr<TopicMuteFilter> _mute;
+    QPushButton *_mutedBar = nullptr;
+    Observable::Subscription _muteSubscription;
 };

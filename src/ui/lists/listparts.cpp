@@ -1,5 +1,7 @@
 #include "ui/lists/listparts.h"
 
+#include "logic/topicmute.h"
+
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 
@@ -37,6 +39,27 @@ QPushButton *textButton(const QString &text, QWidget *parent)
     b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; }")
                          .arg(Colors::css(Colors::blue())));
     return b;
+}
+
+QPushButton *mutedBar(QWidget *parent)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QStringLiteral("mutedTopics"));
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(Fonts::ui(12));
+    b->setToolTip(QStringLiteral("クリックで表示／非表示"));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 16px; text-align: left; }")
+                         .arg(Colors::css(Colors::secondaryLabel())));
+    b->hide();
+    return b;
+}
+
+void setMutedBar(QPushButton *bar, int muted, bool shown)
+{
+    const QString text = TopicMuteFilter::headerText(muted, shown);
+    bar->setText(text);
+    bar->setVisible(!text.isEmpty());
 }
 
 QLineEdit *searchField(const QString &placeholder, QWidget *parent)

@@ -18,6 +18,11 @@ QLabel *label(const QString &text, int pointSize, const QColor &color, QWidget *
               QFont::Weight weight = QFont::Normal);
 QLabel *bigIcon(IconRole role, int size, QWidget *parent);
 QPushButton *textButton(const QString &text, QWidget *parent);
+// The bar over a list that says how many topics the mute rules hide
+// ("N件をミュート中"); a click shows them for now. Hidden until it has a text.
+QPushButton *mutedBar(QWidget *parent);
+// Sets the bar's text for `muted` topics; hides it for none.
+void setMutedBar(QPushButton *bar, int muted, bool shown);
 // A rounded grey search field with the search icon at its start.
 QLineEdit *searchField(const QString &placeholder, QWidget *parent);
 

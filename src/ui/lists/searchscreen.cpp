@@ -1,5 +1,7 @@
 #include "ui/lists/searchscreen.h"
 
+#include "logic/muterules.h"
+
 #include "core/json.h"
 #include "logic/searchstate.h"
 #include "storage/archiveindex.h"
@@ -20,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
@@ -98,6 +101,14 @@ SearchScreen::SearchScreen(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
     _countLine->hide();
     fieldLayout->addWidget(_countLine);
     outer->addWidget(fieldRow);
+    _mute = std::make_unique<TopicMuteFilter>(MuteRules::shared());
+    _mutedBar = listparts::mutedBar(this);
+    connect(_mutedBar, &QPushButton::clicked, this, [this] {
+        _mute->setShowsMuted(!_mute->showsMuted());
+        _rebuild();
+    });
+    outer->addWidget(_mutedBar);
+    _muteSub = MuteRules::shared().listen([this] { _rebuild(); });
 
     auto *host = new QWidget(this);
     _content = new QStackedLayout(host);
@@ -237,10 +248,17 @@ void SearchScreen::_rebuild()
     // Maps made anew from the results; tiles are kept per topic id. A result
     // without an id cannot be opened, so it gets no tile.
     _maps.clear();
+    int muted = 0;
     for (const Topic &t : topics) {
+        if (t.id && _mute->isMuted(*t.id, t.title)) {
+            ++muted;
+            if (!_mute->showsMuted())
+                continue;
+        }
         if (t.id)
             _maps.append(std::make_shared<Json>(SearchState::topicToMap(t)));
     }
+    listparts::setMutedBar(_mutedBar, muted, _mute->showsMuted());
     QPointer<SearchState> state(_state);
     _column->sync(_maps, TopicTileColumn::idKey, [this, state](std::shared_ptr<Json> topic, QWidget *parent) {
         TopicTile::Inputs in;

@@ -3,7 +3,9 @@
 // matching topics as tiles. Further pages load as the end of the list comes
 // within 200 points, and at once when the list is too short to scroll.
 // A scope switch above leads to the search of the stored archive (保存済み).
+#include "logic/topicmute.h"
 #include "logic/topictileactions.h"
+#include "storage/notifiers.h"
 #include "ui/lists/archivesearchpane.h"
 
 #include <QWidget>
@@ -13,6 +15,7 @@
 
 using Json = nlohmann::ordered_json;
 
+class QPushButton;
 class AppSpinner;
 class ClipLabelChip;
 class QAction;
@@ -72,6 +75,9 @@ private:
     QLineEdit *_field = nullptr;
     QAction *_clear = nullptr;
     ElidedText *_countLine = nullptr; // a long keyword's line ends in an ellipsis
+    QPushButton *_mutedBar = nullptr;
+    std::unique_ptr<TopicMuteFilter> _mute;
+    Observable::Subscription _muteSub;
     QStackedLayout *_content = nullptr;
     QWidget *_emptyPage = nullptr;
     QLabel *_emptyText = nullptr;

@@ -1,6 +1,8 @@
 #include "ui/lists/topiclistscreen.h"
 
+#include "logic/muterules.h"
 #include "logic/topicliststate.h"
+#include "logic/topictiledata.h"
 #include "ui/kit/afterpaint.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/apptoast.h"
@@ -9,6 +11,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kitstyle.h"
 #include "ui/kit/listscrollbar.h"
+#include "ui/lists/listparts.h"
 #include "ui/lists/topictile.h"
 
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPushButton>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QResizeEvent>
@@ -165,7 +169,7 @@ private:
 TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopicTap, TopicOpenAction onTopicNewTabTap,
                                  QWidget *parent)
     : QWidget(parent), _state(new TopicListState(listKind, this)), _onTopicTap(std::move(onTopicTap)),
-      _onTopicNewTabTap(std::move(onTopicNewTabTap))
+      _onTopicNewTabTap(std::move(onTopicNewTabTap)), _mute(MuteRules::shared())
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -199,6 +203,14 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     outer->addWidget(bar);
 
     outer->addWidget(new KitSeparator(Qt::Horizontal, this));
+    _mutedBar = listparts::mutedBar(this);
+    connect(_mutedBar, &QPushButton::clicked, this, [this] {
+        _mute.setShowsMuted(!_mute.showsMuted());
+        _rebuildTiles();
+    });
+    outer->addWidget(_mutedBar);
+    // A rule added or switched anywhere filters the list at once.
+    _muteSub = MuteRules::shared().listen([this] { _rebuildTiles(); });
 
     auto *contentHost = new QWidget(this);
     _content = new QStackedLayout(contentHost);
@@ -316,10 +328,17 @@ void TopicListScreen::_rebuildTiles()
     // Tiles are kept by topic id so a row keeps its state across reloads.
     QHash<qint64, TopicTile *> keep;
     QList<TopicTile *> order;
-    const qsizetype rows = std::min(topics.size(), _tileLimit);
-    for (int i = 0; i < rows; ++i) {
+    int muted = 0;
+    for (int i = 0; i < topics.size(); ++i) {
         const auto &topic = topics[i];
         const qint64 id = topictile::topicId(*topic);
+        if (_mute.isMuted(id, topictile::title(*topic))) {
+            ++muted;
+            if (!_mute.showsMuted())
+                continue;
+        }
+        if (order.size() >= _tileLimit)
+            continue; // counted, made after the first paint
         TopicTile *tile = _tilesById.value(id);
         if (tile && !keep.contains(id)) {
             tile->setTopic(topic);
@@ -358,6 +377,7 @@ void TopicListScreen::_rebuildTiles()
     }
     _tilesById = keep;
     _tileOrder = order;
+    listparts::setMutedBar(_mutedBar, muted, _mute.showsMuted());
     if (_scrollTopButton) {
         // Over the list only: the first load's spinner stands alone.
         _scrollTopButton->setVisible(!_state->isLoading());

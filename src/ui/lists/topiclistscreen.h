@@ -3,7 +3,9 @@
 // Shows the cached list at once and goes to the board only when nothing is
 // cached or when told to refresh (its button, pulling past the top, the
 // shell's reload). The newest list has a button that scrolls to the top.
+#include "logic/topicmute.h"
 #include "logic/topictileactions.h"
+#include "storage/notifiers.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -13,6 +15,7 @@
 
 class AppSpinner;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QTimer;
@@ -43,6 +46,8 @@ public:
     QToolButton *refreshButton() const { return _refreshButton; }
     QToolButton *scrollToTopButton() const { return _scrollTopButton; } // nullptr for 人気
     QScrollArea *scrollArea() const { return _scroll; }
+    // "N件をミュート中": hidden while no topic is muted.
+    QPushButton *mutedBar() const { return _mutedBar; }
     bool showsLoadingSpinner() const;
 
     // Accumulated upward wheel travel at the top of the list that counts as a
@@ -72,6 +77,9 @@ private:
     TopicOpenAction _onTopicTap;
     TopicOpenAction _onTopicNewTabTap;
     QLabel *_title = nullptr;
+    TopicMuteFilter _mute;
+    QPushButton *_mutedBar = nullptr;
+    Observable::Subscription _muteSub;
     QToolButton *_refreshButton = nullptr;
     AppSpinner *_barSpinner = nullptr;
     QStackedLayout *_content = nullptr;

@@ -1,5 +1,8 @@
 #include "ui/lists/topictile.h"
 
+#include "ui/kit/actionsheet.h"
+#include "ui/settings/muteruledialog.h"
+
 #include "board/boardconfig.h"
 #include "board/imageloader.h"
 #include "core/json.h"
@@ -14,6 +17,7 @@
 #include "core/weburl.h"
 
 #include <QLoggingCategory>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -424,6 +428,27 @@ void TopicTile::mousePressEvent(QMouseEvent *event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void TopicTile::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    auto *sheet = new ActionSheet(_state->title());
+    QPointer<TopicTile> self(this);
+    if (_in.onTopicNewTabTap) {
+        sheet->addAction(QStringLiteral("新しいタブで開く"), [self] {
+            if (self && self->_in.onTopicNewTabTap)
+                self->_in.onTopicNewTabTap(self->_state->topicId(), self->_state->title(), self->_state->commentCount(),
+                                           self->_state->postedText());
+        });
+    }
+    // The title as the phrase, to be cut down to the words that matter.
+    sheet->addAction(QStringLiteral("このタイトルの語句をミュート…"), [self] {
+        if (self)
+            MuteRuleDialog::addPhrase(self, self->_state->title(), MuteTarget::titles);
+    });
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(this);
 }
 
 void TopicTile::mouseReleaseEvent(QMouseEvent *event)

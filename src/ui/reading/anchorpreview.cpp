@@ -320,6 +320,33 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, c
     outer->addWidget(_footer);
 }
 
+void AnchorPreviewSheet::setCollapsedRule(const QString &ruleLabel)
+{
+    if (ruleLabel.isEmpty() || _collapsed)
+        return;
+    QList<QWidget *> content;
+    for (QWidget *child : _inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!child->isHidden()) {
+            content.append(child);
+            child->hide();
+        }
+    auto *line = new QPushButton(QStringLiteral("ミュートしたコメント（ルール: %1）").arg(ruleLabel), _inner);
+    line->setObjectName(QStringLiteral("openMuted"));
+    line->setFlat(true);
+    line->setCursor(Qt::PointingHandCursor);
+    line->setFont(Fonts::ui(13));
+    line->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 4px 0; }")
+                            .arg(Colors::css(Colors::secondaryLabel())));
+    static_cast<QVBoxLayout *>(_inner->layout())->insertWidget(0, line);
+    _collapsed = line;
+    connect(line, &QPushButton::clicked, this, [this, content] {
+        for (QWidget *w : content)
+            w->show();
+        _collapsed->deleteLater();
+        _collapsed = nullptr;
+    });
+}
+
 QString AnchorPreviewSheet::imageUrl() const
 {
     if (_comment.originalImageUrl && !_comment.originalImageUrl->isEmpty())

@@ -31,6 +31,10 @@ public:
     std::function<void()> onGoToComment;
 
     const Comment &comment() const { return _comment; }
+    // A comment a mute rule hides: its content gives way to one grey line
+    // naming the rule, which shows it on a click. Before showing the preview.
+    void setCollapsedRule(const QString &ruleLabel);
+    bool isCollapsed() const { return _collapsed != nullptr; }
     // The image shown: the original when present, else the thumbnail; empty
     // means no image.
     QString imageUrl() const;
@@ -58,4 +62,5 @@ private:
     QWidget *_inner = nullptr;
     QWidget *_header = nullptr;
     QWidget *_footer = nullptr;
+    QWidget *_collapsed = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "core/json.h"
 #include "core/weburl.h"
 #include "logic/composerules.h"
+#include "logic/displayedcomments.h"
+#include "logic/muterules.h"
 #include "logic/topicdetailcontroller.h"
 #include "storage/blockservice.h"
 #include "storage/settingsservice.h"
@@ -21,6 +23,7 @@
 #include "ui/reading/imageviewer.h"
 #include "ui/reading/replylist.h"
 #include "ui/reading/topicmenusheet.h"
+#include "ui/settings/muteruledialog.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -73,6 +76,12 @@ void CommentActions::setupTile(CommentTile *tile)
     });
     QPointer<CommentActions> self(this);
     QPointer<CommentTile> t(tile);
+    const auto mute = _context.displayed->muteOf(no);
+    tile->setMute(mute ? mute->label : QString(), !collapsedRule(tile->comment()).isEmpty());
+    tile->onOpenMuted = [self, no] {
+        if (self)
+            self->_hooks.openMuted(no);
+    };
     tile->onLongPress = [self, t] {
         if (self && t)
             self->showActionSheet(t->comment());
@@ -93,6 +102,24 @@ void CommentActions::setupTile(CommentTile *tile)
         if (self && t)
             self->_rate(t->comment(), plus);
     };
+}
+
+QString CommentActions::collapsedRule(const Comment &comment) const
+{
+    return _context.displayed->collapsedRule(comment.no, _context.controller->getUserStatus(comment.no));
+}
+
+void CommentActions::muteName(const Comment &comment)
+{
+    MuteRule rule;
+    rule.kind = MuteKind::name;
+    rule.text = comment.name;
+    try {
+        MuteRules::shared().add(rule);
+        AppToast::instance().show(_context.view, QStringLiteral("名前「%1」をミュートしました").arg(comment.name.trimmed()));
+    } catch (const LumieError &e) {
+        AppToast::instance().show(_context.view, e.message());
+    }
 }
 
 void CommentActions::showActionSheet(const Comment &comment)
@@ -126,6 +153,14 @@ void CommentActions::showActionSheet(const Comment &comment)
             openInBrowser(self->_context.view, webUrl(BoardConfig::shared().reportFormUrl));
         },
         ActionStyle::Destructive);
+    sheet->addAction(QStringLiteral("この名前をミュート"), [self, comment] {
+        if (self && self->_context.alive())
+            self->muteName(comment);
+    });
+    sheet->addAction(QStringLiteral("語句をミュート…"), [self] {
+        if (self && self->_context.alive())
+            MuteRuleDialog::addPhrase(self->_context.view, QString(), MuteTarget::comments);
+    });
     sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
     sheet->present(_context.view);
 }
@@ -183,6 +218,11 @@ void CommentActions::showReplies(const QList<int> &nos)
         return;
     }
     auto *list = new ReplyListSheet(found, SettingsService::instance());
+    QHash<int, QString> collapsed;
+    for (const Comment &c : std::as_const(found))
+        if (const QString rule = collapsedRule(c); !rule.isEmpty())
+            collapsed.insert(c.no, rule);
+    list->setCollapsedRules(collapsed);
     QPointer<CommentActions> self(this);
     list->onAnchorTap = [self](int n, QPoint windowPos) {
         if (self)
@@ -212,6 +252,7 @@ void CommentActions::showAnchorPreview(int no, std::optional<QPoint> tapPos)
     }
     auto *preview = new AnchorPreviewSheet(*comment, _context.controller->getUserStatus(no) != CommentUserStatus::none,
                                            SettingsService::instance());
+    preview->setCollapsedRule(collapsedRule(*comment));
     QPointer<CommentActions> self(this);
     QPointer<AnchorPreviewSheet> p(preview);
     preview->onAnchorTap = [self, p](int n) {

@@ -23,6 +23,8 @@ public:
     struct Hooks {
         // The reader reported the comment: it is hidden in this topic.
         std::function<void(int no)> hideComment;
+        // The reader opened a muted comment: it shows in full in this view.
+        std::function<void(int no)> openMuted;
         // The topic menu's other entries.
         std::function<void()> showJumpDialog;
         std::function<void()> showFilterSheet;
@@ -34,6 +36,11 @@ public:
     void setupTile(CommentTile *tile);
 
     void showActionSheet(const Comment &comment);
+    // The rule a comment is collapsed by, or empty when it shows in full
+    // (not muted, opened, or clipped: a clip is never hidden).
+    QString collapsedRule(const Comment &comment) const;
+    // "この名前をミュート": a 名前 rule for the comment's name, at once.
+    void muteName(const Comment &comment);
     void toggleClip(const Comment &comment);
     void showReplies(const QList<int> &nos);
     // With a pointer position (window coordinates) a popover, else a sheet.

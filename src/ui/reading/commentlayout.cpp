@@ -58,6 +58,20 @@ void CommentLayout::setComment(const Comment &comment)
     _heights.clear();
 }
 
+void CommentLayout::setCollapsedRule(const QString &ruleLabel)
+{
+    if (ruleLabel == _collapsedRule)
+        return;
+    _collapsedRule = ruleLabel;
+    _width = -1;
+    _heights.clear();
+}
+
+QString CommentLayout::collapsedText() const
+{
+    return QStringLiteral("No.%1  ミュートしたコメント（ルール: %2）").arg(_comment.no).arg(_collapsedRule);
+}
+
 void CommentLayout::setFontSize(double points)
 {
     if (points == _fontSize)
@@ -238,6 +252,19 @@ void CommentLayout::_compute(int width, bool keep)
     _headerRect = QRectF(paddingX, y, headerWidth, header.height());
     _statusIconRect = QRectF(paddingX + headerWidth + 4, y + (header.height() - statusIconSize) / 2,
                              statusIconSize, statusIconSize);
+    if (isCollapsed()) {
+        // One line: nothing else is laid out, so nothing else can be hit.
+        _headerRect.setWidth(inner);
+        _statusIconRect = QRectF();
+        _chips.clear();
+        _links.clear();
+        _previews.clear();
+        _thumbRect = _voteBarRect = _plusRect = _minusRect = _repliesRect = QRectF();
+        _voteBar = VoteBarGeometry();
+        _height = int(std::ceil(y + header.height() + paddingY));
+        _heights.insert(width, _height);
+        return;
+    }
     y += header.height() + gap;
 
     _chips = layoutChips(_comment.anchors, _anchorExists, QPointF(paddingX, y), inner);
@@ -323,6 +350,8 @@ QList<CommentLayout::Chip> CommentLayout::layoutChips(const QList<int> &anchors,
 
 CommentLayout::Hit CommentLayout::hitAt(QPointF p) const
 {
+    if (isCollapsed())
+        return {HitKind::Collapsed, 0};
     for (int i = 0; i < _chips.size(); ++i)
         if (_chips[i].rect.contains(p))
             return {HitKind::Chip, i};

@@ -38,7 +38,7 @@ public:
         QString addressLine;
         QPointF textOrigin;
     };
-    enum class HitKind { None, Chip, Link, Preview, Thumbnail, PlusVote, MinusVote, Replies };
+    enum class HitKind { None, Chip, Link, Preview, Thumbnail, PlusVote, MinusVote, Replies, Collapsed };
     struct Hit {
         HitKind kind = HitKind::None;
         int index = -1; // into chips(), links() or previews()
@@ -51,6 +51,12 @@ public:
     void setComment(const Comment &comment);
     void setFontSize(double points);
     void setAnchorExists(std::function<bool(int)> test);
+    // A muted comment: one line naming the rule instead of everything else;
+    // an empty label lays the comment out in full.
+    void setCollapsedRule(const QString &ruleLabel);
+    bool isCollapsed() const { return !_collapsedRule.isEmpty(); }
+    // "No.N  ミュートしたコメント（ルール: …）"
+    QString collapsedText() const;
     // Width of the loaded thumbnail (its height is fixed), 0 before loading.
     void setThumbnailWidth(double width);
 
@@ -118,6 +124,7 @@ private:
     double _layoutBody(double top, double textWidth);
 
     Comment _comment;
+    QString _collapsedRule;
     double _fontSize = 16;
     double _thumbWidth = 0;
     std::function<bool(int)> _anchorExists;

@@ -6,6 +6,7 @@
 #include "logic/linkspans.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plaintext.h"
 #include "ui/reading/anchorchips.h"
 #include "ui/reading/urlpreview.h"
 #include "ui/reading/votebar.h"
@@ -67,6 +68,18 @@ void CommentTile::setComment(const Comment &comment)
             loadImages();
     }
     _relayout();
+}
+
+void CommentTile::setMute(const QString &ruleLabel, bool collapsed)
+{
+    const QString collapsedRule = collapsed ? ruleLabel : QString();
+    if (ruleLabel == _muteLabel && collapsedRule.isEmpty() == !_layout.isCollapsed())
+        return;
+    _muteLabel = ruleLabel;
+    _layout.setCollapsedRule(collapsedRule);
+    setToolTip(hasMuteMark() ? plainToolTip(QStringLiteral("ミュート中（ルール: %1）").arg(ruleLabel)) : QString());
+    updateGeometry();
+    update();
 }
 
 void CommentTile::setFontSize(double fontSize)
@@ -202,6 +215,15 @@ void CommentTile::paintEvent(QPaintEvent *)
     if (_hovered) {
         p.fillRect(rect(), withAlpha(text, 0.08));
     }
+    if (_layout.isCollapsed()) {
+        p.setFont(_layout.headerFont());
+        p.setPen(Colors::secondaryOn(text));
+        p.drawText(_layout.headerRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(_layout.headerFont()).elidedText(_layout.collapsedText(), Qt::ElideRight, int(_layout.headerRect().width())));
+        p.setPen(QPen(Colors::separator(), 0.5));
+        p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+        return;
+    }
 
     p.setFont(_layout.headerFont());
     p.setPen(Colors::secondaryOn(text));
@@ -212,6 +234,14 @@ void CommentTile::paintEvent(QPaintEvent *)
         const QRectF r = _layout.statusIconRect();
         p.drawPixmap(r.topLeft(), Icons::pixmap(mine ? IconRole::PersonFilled : IconRole::HeartFilled,
                                                 CommentLayout::statusIconSize, mine ? Colors::blue() : Colors::pink(),
+                                                devicePixelRatioF()));
+    }
+    if (hasMuteMark()) {
+        // Beside the status icon, or in its place when there is none.
+        QRectF r = _layout.statusIconRect();
+        if (_status != CommentUserStatus::none)
+            r.translate(CommentLayout::statusIconSize + 4, 0);
+        p.drawPixmap(r.topLeft(), Icons::pixmap(IconRole::Ban, CommentLayout::statusIconSize, Colors::secondaryOn(text),
                                                 devicePixelRatioF()));
     }
 
@@ -391,6 +421,10 @@ void CommentTile::_activate(const CommentLayout::Hit &hit)
 {
     const Comment &c = _layout.comment();
     switch (hit.kind) {
+    case CommentLayout::HitKind::Collapsed:
+        if (onOpenMuted)
+            onOpenMuted();
+        return;
     case CommentLayout::HitKind::Link:
         _openLink(_layout.links().at(hit.index).url);
         return;

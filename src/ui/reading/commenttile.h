@@ -34,10 +34,18 @@ public:
     void setHighlighted(bool on); // animated over 300 ms
     bool isHighlighted() const { return _highlighted; }
     void setAnchorExists(std::function<bool(int)> test);
+    // A comment a mute rule hides: collapsed to one grey line naming the
+    // rule, or, when shown all the same (clipped, opened), a small mute mark.
+    // An empty label: not muted.
+    void setMute(const QString &ruleLabel, bool collapsed);
+    bool isCollapsed() const { return _layout.isCollapsed(); }
+    bool hasMuteMark() const { return !_muteLabel.isEmpty() && !_layout.isCollapsed(); }
 
     // Callbacks; any may be left empty.
     std::function<void()> onTap;
     std::function<void()> onLongPress;
+    // A click on the collapsed line.
+    std::function<void()> onOpenMuted;
     std::function<void(int no, QPoint windowPos)> onAnchorTap;
     std::function<void(const QString &url)> onImageTap;
     std::function<void(const QList<int> &nos)> onRepliesTap;
@@ -89,6 +97,7 @@ private:
 
     mutable CommentLayout _layout;
     CommentUserStatus _status = CommentUserStatus::none;
+    QString _muteLabel;
     bool _highlighted = false;
     double _highlightLevel = 0; // 0..1, animated
     QVariantAnimation *_highlightAnimation = nullptr;

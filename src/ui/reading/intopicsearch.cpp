@@ -10,6 +10,7 @@
 #include "ui/reading/topicpager.h"
 #include "ui/reading/topicsearchmodal.h"
 #include "ui/reading/topicsearchrail.h"
+#include "ui/reading/topicsearchresults.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -75,6 +76,14 @@ void InTopicSearch::focus()
     });
 }
 
+std::function<QString(int)> InTopicSearch::_collapsedRule() const
+{
+    return [controller = std::weak_ptr<TopicDetailController>(_context.controller), displayed = _context.displayed](int no) {
+        const auto c = controller.lock();
+        return c ? displayed->collapsedRule(no, c->getUserStatus(no)) : QString();
+    };
+}
+
 void InTopicSearch::showModal()
 {
     QPointer<InTopicSearch> self(this);
@@ -82,6 +91,7 @@ void InTopicSearch::showModal()
         if (self)
             self->updateQuery(text);
     });
+    modal->results()->setCollapsedRule(_collapsedRule());
     connect(modal, &TopicSearchModal::commentChosen, this, [self](int no) {
         // After the page has closed.
         QTimer::singleShot(0, self, [self, no] {
@@ -110,6 +120,7 @@ void InTopicSearch::sync()
     if (!_rail) {
         _rail = new TopicSearchRail(_railSlot);
         _railSlot->layout()->addWidget(_rail);
+        _rail->results()->setCollapsedRule(_collapsedRule());
         QPointer<InTopicSearch> self(this);
         _rail->onFilterChanged = [self](CommentFilterLevel level) {
             if (self)

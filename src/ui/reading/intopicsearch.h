@@ -49,6 +49,8 @@ public:
     QWidget *railSlot() const { return _railSlot; }
 
 private:
+    std::function<QString(int no)> _collapsedRule() const;
+
     ReadingContext _context;
     Hooks _hooks;
     TopicPager &_pager;

@@ -1,5 +1,7 @@
 #include "ui/reading/replylist.h"
 
+#include <QPointer>
+
 #include "storage/settingsservice.h"
 #include "ui/kit/bottomsheet.h"
 #include "ui/kit/colors.h"
@@ -83,6 +85,21 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
     column->addStretch();
     scroll->setWidget(inner);
     outer->addWidget(scroll, 1);
+}
+
+void ReplyListSheet::setCollapsedRules(const QHash<int, QString> &ruleLabels)
+{
+    for (CommentTile *tile : std::as_const(_tiles)) {
+        const QString label = ruleLabels.value(tile->commentNo());
+        if (label.isEmpty())
+            continue;
+        tile->setMute(label, true);
+        QPointer<CommentTile> t(tile);
+        tile->onOpenMuted = [t, label] {
+            if (t)
+                t->setMute(label, false);
+        };
+    }
 }
 
 QString ReplyListSheet::headerText() const { return QStringLiteral("%1件の返信").arg(_count); }

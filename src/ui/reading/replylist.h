@@ -4,6 +4,7 @@
 // blue chips throughout; tapping one closes the sheet, then jumps to it.
 #include "core/records.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,9 @@ public:
     std::function<void(int no)> onJump; // after the sheet has closed
 
     QString headerText() const;
+    // Replies a mute rule hides, by number: collapsed to the rule's line,
+    // opened in the list by a click.
+    void setCollapsedRules(const QHash<int, QString> &ruleLabels);
     QList<CommentTile *> tiles() const { return _tiles; }
 
     // In a sheet at 60 % of the height, draggable between 40 and 90 %, on

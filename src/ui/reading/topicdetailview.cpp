@@ -1,6 +1,7 @@
 #include "ui/reading/topicdetailview.h"
 
 #include "core/errors.h"
+#include "logic/muterules.h"
 #include "logic/commentfilters.h"
 #include "logic/topicdetailcontroller.h"
 #include "logic/topicdetailshortcutcontroller.h"
@@ -54,6 +55,9 @@ TopicDetailView::TopicDetailView(const TopicDetailInputs &inputs, TopicDetailSho
                                               inputs.rememberPosition);
     _vmSub = _vm->listen([this] { _onControllerChanged(); });
     _settingsSub = SettingsService::instance().listen([this] { _redraw(); });
+    // A rule added, changed or ended anywhere collapses or opens comments here at once.
+    _displayed.setMuteRules(&MuteRules::shared());
+    _muteSub = MuteRules::shared().listen([this] { _redraw(); });
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -96,6 +100,7 @@ TopicDetailView::~TopicDetailView()
     _vmSub.reset();
     _vm->dispose();
     _settingsSub.reset();
+    _muteSub.reset();
 }
 
 void TopicDetailView::_makeParts(QWidget *row)
@@ -120,6 +125,10 @@ void TopicDetailView::_makeParts(QWidget *row)
     CommentActions::Hooks actionHooks;
     actionHooks.hideComment = [this](int no) {
         _displayed.hide(no);
+        _redraw();
+    };
+    actionHooks.openMuted = [this](int no) {
+        _displayed.open(no);
         _redraw();
     };
     actionHooks.showJumpDialog = [this] { _navigator->showJumpDialog(); };

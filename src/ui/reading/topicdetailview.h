@@ -123,6 +123,7 @@ private:
     std::shared_ptr<TopicDetailController> _vm;
     Observable::Subscription _vmSub;
     Observable::Subscription _settingsSub;
+    Observable::Subscription _muteSub;
     Observable::Subscription _flushSub;
     DisplayedComments _displayed;
     bool _canPop = false;

@@ -87,8 +87,11 @@ QVariant TopicSearchResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= _positions.size())
         return {};
     const Comment &c = _comments.at(_positions.at(index.row()));
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole) {
+        if (const QString rule = collapsedRule ? collapsedRule(c.no) : QString(); !rule.isEmpty())
+            return QStringLiteral("%1. ミュートしたコメント（ルール: %2）").arg(c.no).arg(rule);
         return rowText(c);
+    }
     if (role == NumberRole)
         return c.no;
     return {};

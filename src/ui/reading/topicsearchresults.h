@@ -9,6 +9,8 @@
 #include <QAbstractListModel>
 #include <QListView>
 
+#include <functional>
+
 class TopicSearchResultModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -21,6 +23,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     // "No. body", line breaks as spaces.
     static QString rowText(const Comment &comment);
+    // The rule a hit is collapsed by (empty: shown): its row names the rule
+    // instead of the body.
+    std::function<QString(int no)> collapsedRule;
 
 private:
     QList<Comment> _comments;
@@ -33,6 +38,7 @@ public:
     TopicSearchResultList(IconRole trailingIcon, int fontPixels, QWidget *parent = nullptr);
 
     void setResults(const QList<Comment> &comments, const QList<int> &positions, bool keepPlace = false);
+    void setCollapsedRule(std::function<QString(int no)> rule) { _model->collapsedRule = std::move(rule); }
     int count() const { return _model->rowCount(); }
     int numberAt(int row) const;
     QString textAt(int row) const;

@@ -1,5 +1,8 @@
 #include "ui/settings/settingsscreen.h"
 
+#include "ui/kit/navigationstack.h"
+#include "ui/settings/mutesettingspage.h"
+
 #include "logic/settingsrules.h"
 #include "storage/desktopsettings.h"
 #include "storage/settingsservice.h"
@@ -127,6 +130,20 @@ void SettingsScreen::_build()
         connect(_import, &QAbstractButton::clicked, this, &SettingsScreen::_showImportMenu);
     }
 
+    // ミュート
+    {
+        QFrame *card = section(QStringLiteral("ミュート"));
+        auto *rows = new QVBoxLayout(card);
+        rows->setContentsMargins(0, 4, 0, 4);
+        rows->setSpacing(0);
+        _mute = new SettingsRow(IconRole::Ban, Colors::orange(), QStringLiteral("ミュート"), card);
+        rows->addWidget(_mute);
+        connect(_mute, &QAbstractButton::clicked, this, [this] {
+            if (NavigationStack *stack = NavigationStack::of(this))
+                stack->push(new MuteSettingsPage);
+        });
+    }
+
     // 文字サイズ
     {
         QFrame *card = section(QStringLiteral("文字サイズ"));
@@ -236,6 +253,7 @@ void SettingsScreen::_sync()
     static_cast<SettingsRow *>(_export)->setTitleColor(text);
     static_cast<SettingsRow *>(_import)->setTitleColor(text);
     _desktop->setTextColor(text);
+    static_cast<SettingsRow *>(_mute)->setTitleColor(text);
 
     {
         // Showing the stored value must not store it again.

@@ -39,6 +39,8 @@ public:
     QAbstractButton *exportButton() const { return _export; }
     QAbstractButton *importButton() const { return _import; }
     QAbstractButton *quitButton() const { return _quit; }
+    // Opens 設定 → ミュート.
+    QAbstractButton *muteButton() const { return _mute; }
     QSlider *fontSlider() const { return _slider; }
     QLabel *sizeCaption() const { return _caption; }
     ColorSwatches *swatches() const { return _swatches; }
@@ -72,6 +74,7 @@ private:
     QAbstractButton *_export = nullptr;
     QAbstractButton *_import = nullptr;
     QAbstractButton *_quit = nullptr;
+    QAbstractButton *_mute = nullptr;
     QSlider *_slider = nullptr;
     QLabel *_caption = nullptr;
     ColorSwatches *_swatches = nullptr;

@@ -1,7 +1,9 @@
 #include "ui/shell/desktopwindow.h"
 
+#include "logic/muterules.h"
 #include "storage/pendingwrites.h"
 #include "storage/preferences.h"
+#include "ui/kit/apptoast.h"
 #include "ui/kit/navigationstack.h"
 
 #include <QCloseEvent>
@@ -25,6 +27,13 @@ DesktopWindow::DesktopWindow(QWidget *parent)
     _flushSubscription = pendingWrites().listen([this] { _saver.flush(); });
     // A quit that closes no window (the session ending) still writes them.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { pendingWrites().flushAll(); });
+    // A pattern switched off for using up its budget is named wherever the reader is.
+    _muteSubscription = MuteRules::shared().trippedNotifier().listen(
+        [this] { AppToast::instance().show(this, MuteRules::shared().lastTrippedMessage()); });
+    // Hit counts waiting to be written go with the other writes of a quit.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { MuteRules::shared().flush(); });
+    if (const QString error = MuteRules::shared().loadError(); !error.isEmpty())
+        QTimer::singleShot(0, this, [this, error] { AppToast::instance().show(this, error); });
 }
 
 QString DesktopWindow::title()

@@ -84,4 +84,5 @@ private:
     QElapsedTimer _fitDeadline; // started when the window is shown
     Observable::Subscription _captionSubscription;
     Observable::Subscription _flushSubscription;
+    Observable::Subscription _muteSubscription;
 };
