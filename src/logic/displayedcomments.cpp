@@ -4,6 +4,8 @@
 #include "logic/muterules.h"
 #include "logic/topicpages.h"
 
+#include <algorithm>
+
 bool DisplayedComments::update(const QList<Comment> &all, quint64 revision)
 {
     if (revision != _allRevision || _all.size() != all.size()) {
@@ -85,14 +87,23 @@ std::optional<qint64> DisplayedComments::_ruleOf(int no) const
     if (const auto cached = _ruleByNo.constFind(no); cached != _ruleByNo.constEnd())
         return *cached;
     std::optional<qint64> rule;
-    const MuteMatcher &matcher = _rules->matcher();
-    if (_positionByNo.isEmpty())
-        for (qsizetype i = 0; i < _all.size(); ++i)
-            _positionByNo.insert(_all.at(i).no, int(i));
-    if (const auto pos = _positionByNo.constFind(no); pos != _positionByNo.constEnd())
-        rule = matcher.matchComment(_all.at(*pos));
+    if (const Comment *comment = _commentOf(no))
+        rule = _rules->matcher().matchComment(*comment);
     _ruleByNo.insert(no, rule);
     return rule;
+}
+
+const Comment *DisplayedComments::_commentOf(int no) const
+{
+    // The controller keeps its comments in number order: a binary search,
+    // with no index over ten thousand comments built for the hundred shown.
+    const auto it = std::lower_bound(_all.cbegin(), _all.cend(), no, [](const Comment &c, int n) { return c.no < n; });
+    if (it != _all.cend() && it->no == no)
+        return &*it;
+    for (const Comment &c : _all) // in case the order was ever broken
+        if (c.no == no)
+            return &c;
+    return nullptr;
 }
 
 std::optional<DisplayedComments::Mute> DisplayedComments::muteOf(int no) const
@@ -102,8 +113,6 @@ std::optional<DisplayedComments::Mute> DisplayedComments::muteOf(int no) const
     const MuteMatcher &matcher = _rules->matcher(); // may rebuild when a rule ended
     if (_rulesRevision != _rules->revision() || _cachedAllRevision != _allRevision) {
         _ruleByNo.clear();
-        if (_cachedAllRevision != _allRevision)
-            _positionByNo.clear();
         _rulesRevision = _rules->revision();
         _cachedAllRevision = _allRevision;
     }
@@ -111,9 +120,8 @@ std::optional<DisplayedComments::Mute> DisplayedComments::muteOf(int no) const
         return std::nullopt;
     std::optional<qint64> rule = _ruleOf(no);
     if (!rule && _rules->muteReplies()) {
-        const auto pos = _positionByNo.constFind(no);
-        if (pos != _positionByNo.constEnd())
-            for (int anchored : _all.at(*pos).anchors)
+        if (const Comment *comment = _commentOf(no))
+            for (int anchored : comment->anchors)
                 if (anchored != no && (rule = _ruleOf(anchored)))
                     break;
     }

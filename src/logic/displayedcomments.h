@@ -70,6 +70,7 @@ public:
 
 private:
     std::optional<qint64> _ruleOf(int no) const;
+    const Comment *_commentOf(int no) const;
 
     struct Key {
         quint64 revision;
@@ -91,7 +92,6 @@ private:
     // Asked lazily, per comment shown: a page costs a hundred matches
     // whatever the topic's length. Dropped when the rules or comments change.
     mutable QHash<int, std::optional<qint64>> _ruleByNo;
-    mutable QHash<int, int> _positionByNo; // built only for the replies switch
     mutable quint64 _rulesRevision = 0;
     mutable quint64 _cachedAllRevision = 0;
     // Comments whose hiding was counted for a rule in this view.

@@ -138,6 +138,14 @@ void CommentActions::showActionSheet(const Comment &comment)
         if (self && self->_context.alive())
             self->openComposer(QStringLiteral(">>%1").arg(comment.no), comment);
     });
+    sheet->addAction(QStringLiteral("この名前をミュート"), [self, comment] {
+        if (self && self->_context.alive())
+            self->muteName(comment);
+    });
+    sheet->addAction(QStringLiteral("語句をミュート…"), [self] {
+        if (self && self->_context.alive())
+            MuteRuleDialog::addPhrase(self->_context.view, QString(), MuteTarget::comments);
+    });
     sheet->addAction(
         QStringLiteral("通報して非表示にする"),
         [self, comment, topicId = _topicId] {
@@ -153,14 +161,6 @@ void CommentActions::showActionSheet(const Comment &comment)
             openInBrowser(self->_context.view, webUrl(BoardConfig::shared().reportFormUrl));
         },
         ActionStyle::Destructive);
-    sheet->addAction(QStringLiteral("この名前をミュート"), [self, comment] {
-        if (self && self->_context.alive())
-            self->muteName(comment);
-    });
-    sheet->addAction(QStringLiteral("語句をミュート…"), [self] {
-        if (self && self->_context.alive())
-            MuteRuleDialog::addPhrase(self->_context.view, QString(), MuteTarget::comments);
-    });
     sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
     sheet->present(_context.view);
 }

@@ -51,8 +51,8 @@ QString endText(const MuteRule &rule, const QDateTime &now)
 {
     if (!rule.endsAt)
         return QStringLiteral("なし");
-    const QString at = rule.endsAt->toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
-    return rule.hasEnded(now) ? QStringLiteral("%1 に解除済み").arg(at) : QStringLiteral("%1 まで").arg(at);
+    const QString at = rule.endsAt->toLocalTime().toString(QStringLiteral("yyyy/MM/dd"));
+    return rule.hasEnded(now) ? QStringLiteral("%1 解除済み").arg(at) : QStringLiteral("%1 まで").arg(at);
 }
 
 } // namespace
@@ -97,24 +97,35 @@ MuteSettingsPage::MuteSettingsPage(QWidget *parent) : QWidget(parent)
     _list->setContextMenuPolicy(Qt::CustomContextMenu);
     box->addWidget(_list, 2);
 
+    // Two short rows: the page also lives in the narrow sidebar.
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     _add = button(QStringLiteral("追加…"), body);
     _edit = button(QStringLiteral("編集…"), body);
     _delete = button(QStringLiteral("削除"), body);
-    _export = button(QStringLiteral("エクスポート…"), body);
-    _import = button(QStringLiteral("インポート…"), body);
     buttons->addWidget(_add);
     buttons->addWidget(_edit);
     buttons->addWidget(_delete);
     buttons->addStretch(1);
-    buttons->addWidget(_export);
-    buttons->addWidget(_import);
     box->addLayout(buttons);
+    auto *files = new QHBoxLayout;
+    files->setSpacing(6);
+    _export = button(QStringLiteral("エクスポート…"), body);
+    _import = button(QStringLiteral("インポート…"), body);
+    files->addWidget(_export);
+    files->addWidget(_import);
+    files->addStretch(1);
+    box->addLayout(files);
 
-    _replies = new QCheckBox(QStringLiteral("ミュートしたコメントにアンカーしたコメントもミュートする"), body);
+    _replies = new QCheckBox(QStringLiteral("返信もミュート"), body);
     _replies->setFont(Fonts::ui(13));
     box->addWidget(_replies);
+    auto *repliesNote = new QLabel(QStringLiteral("ミュートしたコメントにアンカーしたコメントも折りたたみます"), body);
+    repliesNote->setTextFormat(Qt::PlainText);
+    repliesNote->setWordWrap(true);
+    repliesNote->setFont(Fonts::ui(11));
+    repliesNote->setStyleSheet(QStringLiteral("color: %1;").arg(Colors::css(Colors::secondaryLabel())));
+    box->addWidget(repliesNote);
 
     box->addWidget(caption(QStringLiteral("テスト"), body));
     _test = new QPlainTextEdit(body);
@@ -228,6 +239,8 @@ void MuteSettingsPage::_sync()
         item->setText(hitsColumn, QString::number(rule.hits));
         item->setTextAlignment(hitsColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(endColumn, endText(rule, now));
+        if (rule.endsAt)
+            item->setToolTip(endColumn, rule.endsAt->toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")));
         // An ended or switched-off rule stays listed, greyed.
         if (!rule.isActive(now))
             for (int c = kindColumn; c <= endColumn; ++c)
