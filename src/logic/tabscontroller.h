@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // One open topic tab. The counts are the starting values handed to the
@@ -13,6 +14,7 @@ struct TopicTab {
     int commentCount = 0;
     QString postedAt;
     std::optional<int> initialCommentNo; // the comment the view opens at (a clip's)
+    QStringList markedWords;             // normalised words marked in the bodies (a stored search's)
     bool operator==(const TopicTab &) const = default;
 };
 

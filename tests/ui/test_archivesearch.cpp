@@ -14,6 +14,8 @@
 #include "ui/shell/appsections.h"
 #include "ui/shell/desktopwindow.h"
 #include "ui/shell/macshell.h"
+#include "ui/shell/topicarea.h"
+#include "logic/tabscontroller.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,8 +61,11 @@ private slots:
     void typingShowsGroupedMarkedHitsAndTheKeyboardOpensOne()
     {
         QList<std::tuple<qint64, QString, int>> opened;
-        ArchiveSearchPane pane(_index.get(), [&](qint64 id, const QString &title, int, const QString &, int no) {
+        QStringList marked;
+        ArchiveSearchPane pane(_index.get(), [&](qint64 id, const QString &title, int, const QString &, int no,
+                                                 const QStringList &words) {
             opened.append({id, title, no});
+            marked = words;
         });
         pane.resize(400, 600);
         pane.show();
@@ -81,6 +86,7 @@ private slots:
         QTest::keyClick(pane.results(), Qt::Key_Return);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first(), std::make_tuple(qint64(100), QStringLiteral("週末の話"), 6));
+        QCOMPARE(marked, QStringList{QStringLiteral("爪切り")}); // the words the tab marks
 
         // A click on a hit opens it too.
         QTest::mouseClick(pane.results()->viewport(), Qt::LeftButton, {},
@@ -129,6 +135,43 @@ private slots:
         QVERIFY(pane.labelBar()->chip(0));  // 未分類
         clickOn(pane.scopeChips().at(0));
         QVERIFY(!pane.labelBar()->isVisible());
+    }
+
+    // A hit opens its topic in a tab at the comment with the searched words
+    // to mark; a hit of a topic already open moves that tab and marks them.
+    void aHitOpensItsTabWithTheWordsToMark()
+    {
+        DesktopWindow window;
+        auto *shell = new MacShell(buildAppTabs());
+        QList<TopicTab> made;
+        QList<std::pair<int, QStringList>> jumps;
+        shell->setPaneFactory([&](const TopicTab &tab, TopicDetailShortcutController &) -> QWidget * {
+            made.append(tab);
+            return new QWidget;
+        });
+        shell->setPaneJumper([&](QWidget *, int no, const QStringList &words) { jumps.append({no, words}); });
+        window.installRoot(shell);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *search = qobject_cast<SearchScreen *>(shell->sectionScreen(QStringLiteral("tab_search")));
+        QVERIFY(search);
+        shell->selectSection(QStringLiteral("tab_search"));
+        search->showArchive();
+        ArchiveSearchPane *pane = search->archivePane();
+        typeText(pane->field(), QStringLiteral("爪切り"));
+        QTRY_COMPARE(pane->results()->count(), 3);
+        QTest::keyClick(pane->field(), Qt::Key_Down);
+        QTest::keyClick(pane->results(), Qt::Key_Return);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().topicId, qint64(100));
+        QCOMPARE(made.first().initialCommentNo, std::optional<int>(6));
+        QCOMPARE(made.first().markedWords, QStringList{QStringLiteral("爪切り")});
+
+        QTest::mouseClick(pane->results()->viewport(), Qt::LeftButton, {},
+                          pane->results()->visualItemRect(pane->results()->item(2)).center());
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(jumps, (QList<std::pair<int, QStringList>>{{5, {QStringLiteral("爪切り")}}}));
     }
 
     void ctrlShiftFOpensTheArchiveSearchFromAnywhere()

@@ -7,6 +7,8 @@
 #include "logic/topicdetailcontroller.h"
 #include "logic/topicdetailshortcutcontroller.h"
 #include "logic/topicpages.h"
+#include "core/archivetext.h"
+#include "ui/reading/intopicsearch.h"
 #include "storage/appdatabase.h"
 #include "storage/blockservice.h"
 #include "storage/cacheservice.h"
@@ -69,6 +71,7 @@ private slots:
     void restoreFetchesATargetNotYetStored();
     void openingAtACommentLeavesTheSavedPositionAlone();
     void commentTextReadsOnOwnBackgroundInDarkAppearance();
+    void searchedWordsAreMarkedInTheBodies();
     void escapeClosesImageViewer();
     void pageListShowsThinScrollBarWhileScrolling();
 
@@ -702,3 +705,53 @@ void TestTopicDetailView::pageListShowsThinScrollBarWhileScrolling()
 
 QTEST_MAIN(TestTopicDetailView)
 #include "test_topicdetailview.moc"
+
+// A stored search's words are marked in the bodies that hold them, whatever
+// their width; the in-topic search's words take their place while its rail
+// shows them, and a comment number there marks nothing.
+void TestTopicDetailView::searchedWordsAreMarkedInTheBodies()
+{
+    storeTopic(kTopic, 30);
+    ViewWindow w(kTopic, 30);
+    w.window.resize(1000, 720); // wide enough for the rail
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY(settled(v));
+    v->setMarkedWords(archivetext::parseQuery(QStringLiteral("ｸﾛﾜｯｻﾝ")).words); // half-width as typed
+    TopicDetailPage *page = v->pager().currentPageWidget();
+    const auto markedText = [page](int no) {
+        CommentTile *tile = page->tileForNo(no);
+        QStringList texts;
+        for (const auto &[from, to] : tile->markedRanges())
+            texts << tile->comment().body.mid(from, to - from);
+        return texts;
+    };
+    QCOMPARE(markedText(2), QStringList{QStringLiteral("クロワッサン")});
+    QCOMPARE(markedText(4), QStringList{QStringLiteral("クロワッサン")});
+    QVERIFY(markedText(1).isEmpty());
+    // What the reader sees: a yellow mark on the tile.
+    const auto yellowPixels = [v, page](int no) {
+        CommentTile *tile = page->tileForNo(no);
+        const QImage shot = v->grab(QRect(tile->mapTo(v, QPoint(0, 0)), tile->size())).toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c(shot.pixel(x, y));
+                n += c.red() > 200 && c.green() > 160 && c.blue() < 80 ? 1 : 0;
+            }
+        return n;
+    };
+    QVERIFY(yellowPixels(2) > 50);
+    QCOMPARE(yellowPixels(1), 0);
+
+    v->search().toggle();
+    QTRY_VERIFY(v->search().rail());
+    v->search().updateQuery(QStringLiteral("猫"));
+    QCOMPARE(markedText(2), QStringList{QStringLiteral("猫")});
+    QVERIFY(markedText(4).isEmpty());
+    v->search().updateQuery(QStringLiteral("12")); // a comment's number
+    QCOMPARE(markedText(2), QStringList{QStringLiteral("クロワッサン")});
+    v->search().updateQuery(QStringLiteral("猫"));
+    v->search().toggle(); // the rail closed: the stored search's words again
+    QTRY_VERIFY(!v->search().rail());
+    QCOMPARE(markedText(2), QStringList{QStringLiteral("クロワッサン")});
+}

@@ -24,9 +24,9 @@ class ArchiveSearchPane : public QWidget {
     Q_OBJECT
 public:
     // Opens a topic (id, title, stored count, posting time) in a tab at a
-    // comment; 0: at no particular comment.
+    // comment (0: at no particular comment), the searched words marked.
     using OpenHit = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                                       int commentNo)>;
+                                       int commentNo, const QStringList &markedWords)>;
 
     ArchiveSearchPane(ArchiveIndex *index, OpenHit open, QWidget *parent = nullptr);
 

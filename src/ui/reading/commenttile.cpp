@@ -3,6 +3,7 @@
 #include "ui/kit/browser.h"
 
 #include "board/imageloader.h"
+#include "core/archivetext.h"
 #include "logic/linkspans.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/icons.h"
@@ -54,9 +55,29 @@ CommentTile::CommentTile(const Comment &comment, double fontSize, QWidget *paren
 
 CommentTile::~CommentTile() { *_alive = false; }
 
+void CommentTile::setMarkedWords(const QStringList &words)
+{
+    if (words == _markedWords)
+        return;
+    _markedWords = words;
+    _marksDirty = true;
+    update();
+}
+
+const QList<std::pair<int, int>> &CommentTile::markedRanges() const
+{
+    if (_marksDirty) {
+        _marks = _markedWords.isEmpty() ? QList<std::pair<int, int>>()
+                                        : archivetext::findMatches(_layout.comment().body, _markedWords);
+        _marksDirty = false;
+    }
+    return _marks;
+}
+
 void CommentTile::setComment(const Comment &comment)
 {
     const bool imagesChanged = comment.imageUrl != _layout.comment().imageUrl || comment.urls != _layout.comment().urls;
+    _marksDirty = _marksDirty || comment.body != _layout.comment().body;
     _layout.setComment(comment);
     if (imagesChanged) {
         _thumb = QImage();
@@ -253,6 +274,15 @@ void CommentTile::paintEvent(QPaintEvent *)
         QList<QTextLayout::FormatRange> selections;
         for (auto range : body.formats()) {
             range.format.setForeground(Colors::blue());
+            selections.append(range);
+        }
+        // A search's words: black on yellow in either reading background.
+        for (const auto &[from, to] : markedRanges()) {
+            QTextLayout::FormatRange range;
+            range.start = from;
+            range.length = to - from;
+            range.format.setBackground(Colors::get(SystemColor::Yellow, false));
+            range.format.setForeground(QColor(Qt::black));
             selections.append(range);
         }
         p.setPen(text);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -40,6 +41,12 @@ public:
     void setMute(const QString &ruleLabel, bool collapsed);
     bool isCollapsed() const { return _layout.isCollapsed(); }
     bool hasMuteMark() const { return !_muteLabel.isEmpty() && !_layout.isCollapsed(); }
+    // Marks every occurrence of these normalised words in the body (the
+    // words of a search); none: nothing marked.
+    void setMarkedWords(const QStringList &words);
+    const QStringList &markedWords() const { return _markedWords; }
+    // The marked ranges [from, to) of the body text.
+    const QList<std::pair<int, int>> &markedRanges() const;
 
     // Callbacks; any may be left empty.
     std::function<void()> onTap;
@@ -102,6 +109,9 @@ private:
     double _highlightLevel = 0; // 0..1, animated
     QVariantAnimation *_highlightAnimation = nullptr;
     bool _hovered = false;
+    QStringList _markedWords;
+    mutable QList<std::pair<int, int>> _marks;
+    mutable bool _marksDirty = false;
     bool _imagesRequested = false;
     QImage _thumb;
     bool _thumbFailed = false;

@@ -1,5 +1,6 @@
 #include "ui/reading/intopicsearch.h"
 
+#include "core/archivetext.h"
 #include "logic/displayedcomments.h"
 #include "logic/topicdetailcontroller.h"
 #include "logic/topicsearch.h"
@@ -34,6 +35,20 @@ void InTopicSearch::updateQuery(const QString &text)
     _query = found.query;
     _hits = found.numbers;
     _context.redraw();
+}
+
+namespace {
+QStringList wordsToMark(const QString &query)
+{
+    if (query.isEmpty() || topic_search::numberInText(query))
+        return {};
+    return archivetext::parseQuery(query).words;
+}
+} // namespace
+
+QStringList InTopicSearch::markedWords() const
+{
+    return _rail ? wordsToMark(_query) : _modalWords;
 }
 
 void InTopicSearch::stepHit(int step)
@@ -87,6 +102,7 @@ std::function<QString(int)> InTopicSearch::_collapsedRule() const
 void InTopicSearch::showModal()
 {
     QPointer<InTopicSearch> self(this);
+    _modalWords.clear();
     auto *modal = new TopicSearchModal(_context.controller->comments(), [self](const QString &text) {
         if (self)
             self->updateQuery(text);
@@ -95,8 +111,11 @@ void InTopicSearch::showModal()
     connect(modal, &TopicSearchModal::commentChosen, this, [self](int no) {
         // After the page has closed.
         QTimer::singleShot(0, self, [self, no] {
-            if (self && no > 0)
-                self->_return.jumpTo(no);
+            if (!self || no <= 0)
+                return;
+            self->_modalWords = wordsToMark(self->_query);
+            self->_return.jumpTo(no);
+            self->_context.redraw();
         });
     });
     modal->present(_context.view);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class CommentReturn;
 class TopicPager;
@@ -41,6 +42,10 @@ public:
     void sync();
 
     const QString &query() const { return _query; }
+    // The normalised words to mark in the bodies: the query's while the rail
+    // shows it, or the query a comment was chosen with in the modal; none
+    // for a comment number.
+    QStringList markedWords() const;
     const QList<int> &hits() const { return _hits; }
     int hitIndex() const { return _hitIndex; }
     bool railWanted() const { return _railVisible; }
@@ -56,6 +61,7 @@ private:
     TopicPager &_pager;
     CommentReturn &_return;
     QString _query;
+    QStringList _modalWords;
     QList<int> _hits;
     int _hitIndex = -1;
     bool _railVisible = false;

@@ -55,8 +55,10 @@ void reading::installOpeners(MacShell *shell)
     });
     if (shell)
         shell->setPaneFactory([](const TopicTab &tab, TopicDetailShortcutController &shortcuts) -> QWidget * {
-            return new TopicDetailPane(tab.topicId, tab.title, tab.commentCount, tab.postedAt, &shortcuts,
-                                       tab.initialCommentNo);
+            auto *pane = new TopicDetailPane(tab.topicId, tab.title, tab.commentCount, tab.postedAt, &shortcuts,
+                                             tab.initialCommentNo);
+            pane->setMarkedWords(tab.markedWords);
+            return pane;
         },
         [](QWidget *pane, const TopicTab &tab) {
             if (auto *view = qobject_cast<TopicDetailView *>(pane)) {
@@ -68,8 +70,10 @@ void reading::installOpeners(MacShell *shell)
             }
         });
     if (shell)
-        shell->setPaneJumper([](QWidget *pane, int no) {
-            if (auto *view = qobject_cast<TopicDetailView *>(pane))
+        shell->setPaneJumper([](QWidget *pane, int no, const QStringList &markedWords) {
+            if (auto *view = qobject_cast<TopicDetailView *>(pane)) {
+                view->setMarkedWords(markedWords);
                 view->commentReturn().jumpTo(no);
+            }
         });
 }

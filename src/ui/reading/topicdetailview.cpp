@@ -17,6 +17,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/reading/commentactions.h"
+#include "ui/reading/commenttile.h"
 #include "ui/reading/commentreturn.h"
 #include "ui/reading/intopicsearch.h"
 #include "ui/reading/pagecontrols.h"
@@ -115,7 +116,10 @@ void TopicDetailView::_makeParts(QWidget *row)
 
     TopicPager::Hooks pagerHooks;
     pagerHooks.restoring = [this] { return _return->restoring(); };
-    pagerHooks.setupTile = [this](CommentTile *tile) { _actions->setupTile(tile); };
+    pagerHooks.setupTile = [this](CommentTile *tile) {
+        _actions->setupTile(tile);
+        tile->setMarkedWords(_marks);
+    };
     pagerHooks.savePosition = [this](int page) { _return->savePosition(page); };
     _pager = new TopicPager(context, std::move(pagerHooks), _options.restore, _pagesArea);
     _return = new CommentReturn(context, {ensureAll}, *_pager, _options.restore, this);
@@ -274,6 +278,26 @@ bool TopicDetailView::showsLoadingSpinner() const { return _bodyStack->currentWi
 
 // --- drawing
 
+void TopicDetailView::setMarkedWords(const QStringList &words)
+{
+    _openedMarks = words;
+    _applyMarks();
+}
+
+void TopicDetailView::_applyMarks()
+{
+    QStringList words = _search->markedWords();
+    if (words.isEmpty())
+        words = _openedMarks;
+    if (words == _marks)
+        return;
+    _marks = words;
+    // Only the pages built so far hold tiles; later ones get the words as
+    // their tiles are set up.
+    for (CommentTile *tile : _pagesArea->findChildren<CommentTile *>())
+        tile->setMarkedWords(_marks);
+}
+
 void TopicDetailView::_redraw()
 {
     if (_disposed)
@@ -320,6 +344,7 @@ void TopicDetailView::_redraw()
     controls.continueEnabled = !_return->restoring();
     _controls->setState(controls);
     _search->sync();
+    _applyMarks();
     _placeFloating();
     emit redrawn();
 }

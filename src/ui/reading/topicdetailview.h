@@ -72,6 +72,11 @@ public:
     InTopicSearch &search() const { return *_search; }
     CommentActions &actions() const { return *_actions; }
 
+    // Normalised words marked in every body (a stored search's hit opened
+    // here); the in-topic search's words take their place while it shows some.
+    void setMarkedWords(const QStringList &words);
+    const QStringList &markedWords() const { return _marks; }
+
     // The vote filter: the first comment of the page in view stays in sight.
     void setFilter(CommentFilterLevel level);
     CommentFilterLevel filterLevel() const { return _displayed.filter(); }
@@ -115,6 +120,7 @@ private:
     // F5: the first page again after it failed, else newer comments.
     void _refresh();
     QCoro::Task<> _retryLoad();
+    void _applyMarks();
     QCoro::Task<> _start();
 
     TopicDetailInputs _inputs;
@@ -130,6 +136,8 @@ private:
     bool _swipePopStarted = false;
     bool _shownOnce = false;
     bool _disposed = false;
+    QStringList _openedMarks; // the opener's
+    QStringList _marks;       // what the tiles mark
     std::shared_ptr<bool> _aliveToken = std::make_shared<bool>(true);
 
     TopicPager *_pager = nullptr;

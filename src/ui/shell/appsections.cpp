@@ -46,7 +46,7 @@ TabSpec clipsSection()
     // A click and a new-tab click both open the topic in a tab, at the clip.
     spec.builderAt = [](const OpenTopicAt &openAt) {
         const ClipOpenAction open = [openAt](const ClipOpenRequest &r) {
-            openAt(r.topicId, r.title, r.commentCount, r.postedAt, r.commentNo);
+            openAt(r.topicId, r.title, r.commentCount, r.postedAt, r.commentNo, {});
         };
         return new ClipsScreen(open, open);
     };
@@ -86,7 +86,7 @@ TabSpec search()
     spec.label = QStringLiteral("検索");
     spec.builderAt = [](const OpenTopicAt &openAt) {
         const OpenTopic open = [openAt](qint64 id, const QString &title, int count, const QString &postedAt) {
-            openAt(id, title, count, postedAt, 0);
+            openAt(id, title, count, postedAt, 0, {});
         };
         // A hit of the stored archive opens at its comment.
         return new SearchScreen(open, open, openAt);

@@ -10,9 +10,10 @@
 // count, posted-at text). Every open action of every section goes here.
 using OpenTopic = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt)>;
 // The same, at one comment: a new tab opens there, an open one jumps there
-// (0: at no particular comment).
+// (0: at no particular comment), with the normalised words of a search marked
+// in the bodies (none: nothing marked).
 using OpenTopicAt = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                                       int commentNo)>;
+                                       int commentNo, const QStringList &markedWords)>;
 
 struct TabSpec {
     QString id;    // "tab_new", ...

@@ -191,9 +191,10 @@ OpenTopic MacShell::openAction()
 OpenTopicAt MacShell::openAtAction()
 {
     QPointer<MacShell> self(this);
-    return [self](qint64 id, const QString &title, int count, const QString &postedAt, int no) {
+    return [self](qint64 id, const QString &title, int count, const QString &postedAt, int no,
+                  const QStringList &markedWords) {
         if (self)
-            self->openInNew(id, title, count, postedAt, no > 0 ? std::optional<int>(no) : std::nullopt);
+            self->openInNew(id, title, count, postedAt, no > 0 ? std::optional<int>(no) : std::nullopt, markedWords);
     };
 }
 
@@ -362,18 +363,18 @@ void MacShell::refreshCurrentSection()
 }
 
 void MacShell::openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                         std::optional<int> commentNo)
+                         std::optional<int> commentNo, const QStringList &markedWords)
 {
     const int existing = _tabsController.indexOfTopic(topicId);
     if (existing >= 0) {
         _tabsController.setActive(existing);
         if (commentNo)
-            _topicArea->jumpTo(topicId, *commentNo);
+            _topicArea->jumpTo(topicId, *commentNo, markedWords);
         return;
     }
     if (_tabsController.count() >= TabsController::maxTabs)
         return;
-    _tabShortcuts.openTab(TopicTab{topicId, title, commentCount, postedAt, commentNo});
+    _tabShortcuts.openTab(TopicTab{topicId, title, commentCount, postedAt, commentNo, markedWords});
 }
 
 void MacShell::closeTab(int index)

@@ -49,9 +49,10 @@ public:
     // Active tab: its refresh; no tab: the selected section's reload.
     void refreshCurrentSection();
     // Focuses the topic's open tab, else opens one (a ninth is refused silently).
-    // With a comment number the tab opens at that comment, or an open tab jumps to it.
+    // With a comment number the tab opens at that comment, or an open tab jumps to it;
+    // `markedWords` (normalised) are then marked in the bodies.
     void openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                   std::optional<int> commentNo = std::nullopt);
+                   std::optional<int> commentNo = std::nullopt, const QStringList &markedWords = {});
     OpenTopic openAction();
     OpenTopicAt openAtAction();
     void closeTab(int index);
