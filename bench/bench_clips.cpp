@@ -8,6 +8,7 @@
 #include "storage/preferences.h"
 #include "storage/settingsservice.h"
 #include "storage/storageapi.h"
+#include "logic/clipcollection.h"
 #include "ui/clips/clipcard.h"
 #include "ui/clips/clipsscreen.h"
 #include "ui/kit/fonts.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -257,6 +260,31 @@ void runHeavy()
             };
         };
         bench::comparePair("clips-label-delete-heavy", rounds, deleteOn(heavy), deleteOn(light));
+        // The filter over the heavy profile's clips under すべて, as typed: the
+        // first word reads (normalises) every clip's texts once, the next
+        // keystrokes read what it kept; each redraws the cards.
+        AppDatabase::setShared(heavy);
+        ClipsScreen *screen = heavyScreen.screen;
+        screen->state().selectLabel(clips::allLabelsId);
+        auto type = [screen](const QString &text) {
+            QElapsedTimer t;
+            t.start();
+            screen->filterField()->setText(text);
+            QApplication::processEvents();
+            return double(t.nsecsElapsed()) / 1e6;
+        };
+        bench::report("clips-filter-heavy-first-keystroke", type(QStringLiteral("猫")), "ms");
+        QList<double> next;
+        for (int i = 0; i < rounds; ++i) {
+            next.append(type(QStringLiteral("猫の")));
+            next.append(type(QStringLiteral("猫")));
+        }
+        std::sort(next.begin(), next.end());
+        bench::report("clips-filter-heavy-keystroke", next.at(next.size() / 2), "ms");
+        std::fprintf(stderr, "clips-filter-heavy: %lld of %lld clips shown for 猫\n",
+                     static_cast<long long>(screen->state().visibleClips().size()),
+                     static_cast<long long>(screen->state().clips().size()));
+        type(QString());
         heavyScreen.window.reset();
         lightScreen.window.reset();
         QApplication::processEvents();

@@ -105,8 +105,9 @@ QString anchorMarker(const ClipItem &clip)
 QList<ClipMenuEntry> clipMenuEntries(const ClipItem &clip)
 {
     if (clip.hasMemo())
-        return {ClipMenuEntry::editMemo, ClipMenuEntry::deleteMemo, ClipMenuEntry::copy, ClipMenuEntry::removeClip};
-    return {ClipMenuEntry::addMemo, ClipMenuEntry::copy, ClipMenuEntry::removeClip};
+        return {ClipMenuEntry::editMemo, ClipMenuEntry::deleteMemo, ClipMenuEntry::changeLabel, ClipMenuEntry::copy,
+                ClipMenuEntry::removeClip};
+    return {ClipMenuEntry::addMemo, ClipMenuEntry::changeLabel, ClipMenuEntry::copy, ClipMenuEntry::removeClip};
 }
 
 QString clipMenuText(ClipMenuEntry entry)
@@ -115,6 +116,7 @@ QString clipMenuText(ClipMenuEntry entry)
     case ClipMenuEntry::addMemo: return QStringLiteral("メモを追加");
     case ClipMenuEntry::editMemo: return QStringLiteral("メモを編集");
     case ClipMenuEntry::deleteMemo: return QStringLiteral("メモを削除");
+    case ClipMenuEntry::changeLabel: return QStringLiteral("ラベルを変更…");
     case ClipMenuEntry::copy: return QStringLiteral("コピー");
     case ClipMenuEntry::removeClip: return QStringLiteral("クリップを削除");
     }

@@ -68,7 +68,7 @@ QString footerText(const ClipItem &clip, const QDateTime &now = QDateTime::curre
 QString anchorMarker(const ClipItem &clip);
 
 // What the clip menu offers, in order; the menu adds "キャンセル".
-enum class ClipMenuEntry { addMemo, editMemo, deleteMemo, copy, removeClip };
+enum class ClipMenuEntry { addMemo, editMemo, deleteMemo, changeLabel, copy, removeClip };
 QList<ClipMenuEntry> clipMenuEntries(const ClipItem &clip);
 QString clipMenuText(ClipMenuEntry entry);
 

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "logic/clipreplycheck.h"
 #include "storage/appdatabase.h"
+#include "storage/preferences.h"
 #include "storage/storageapi.h"
 
 #include <QCoroTimer>
@@ -32,7 +33,10 @@ std::shared_ptr<ClipsState> ClipsState::create(Options options)
     return std::make_shared<ClipsState>(std::move(options));
 }
 
-ClipsState::ClipsState(Options options) : _options(std::move(options)) {}
+ClipsState::ClipsState(Options options) : _options(std::move(options))
+{
+    _order = clips::orderFromKey(Preferences::shared().getText(PrefKeys::clipsOrder).value_or(QString()));
+}
 
 ClipsState::~ClipsState() = default;
 
@@ -99,10 +103,30 @@ std::optional<QString> ClipsState::loadClips()
         QList<ClipLabelItem> labels;
         for (const Json &m : api_service::getClipLabels())
             labels.append(ClipLabelItem::fromMap(m));
+        // A clip whose texts did not change keeps what the filter read of it.
+        QHash<QString, QString> haystacks;
+        if (!_haystacks.isEmpty()) {
+            QHash<QString, const ClipItem *> before;
+            for (const ClipItem &c : std::as_const(_clips))
+                before.insert(clips::clipKey(c), &c);
+            for (const ClipItem &c : std::as_const(clips)) {
+                const QString key = clips::clipKey(c);
+                const ClipItem *old = before.value(key);
+                const auto it = _haystacks.constFind(key);
+                if (old && it != _haystacks.constEnd() && old->topicTitle == c.topicTitle && old->body == c.body && old->memo == c.memo)
+                    haystacks.insert(key, *it);
+            }
+        }
+        _haystacks = std::move(haystacks);
         _clips = std::move(clips);
         _labels = std::move(labels);
         _loadedStamp = stamp;
+        if (!_labelChosen) {
+            _selectedLabelId = clips::defaultLabelId(_labels);
+            _labelChosen = true;
+        }
         _recount();
+        _reshape();
         ++_listRevision;
     } catch (const std::exception &e) {
         // The clips shown stay: a failed read is no reason to show them as gone.
@@ -117,6 +141,83 @@ std::optional<QString> ClipsState::loadClips()
 void ClipsState::_recount()
 {
     _counts = clips::countByLabel(_clips);
+    _counts.insert(clips::allLabelsId, int(_clips.size()));
+}
+
+void ClipsState::_reshape()
+{
+    _shown = clips::shownClips(_clips, {_selectedLabelId, _filter.words, _order}, _haystacks);
+    _shownKeys.clear();
+    _shownKeys.reserve(_shown.size());
+    for (const ClipItem &c : std::as_const(_shown))
+        _shownKeys.append(clips::clipKey(c));
+    _selection.retain(_shownKeys);
+}
+
+QList<ClipLabelItem> ClipsState::chipLabels() const
+{
+    QList<ClipLabelItem> out;
+    out.reserve(_labels.size() + 1);
+    out.append(ClipLabelItem{clips::allLabelsId, clips::allLabelsName(), {}});
+    out.append(_labels);
+    return out;
+}
+
+void ClipsState::setFilter(const QString &typed)
+{
+    if (typed == _filterTyped)
+        return;
+    _filterTyped = typed;
+    const archivetext::Query query = archivetext::parseQuery(typed);
+    if (query.words == _filter.words && query.truncated == _filter.truncated)
+        return; // white space only: the same clips
+    _filter = query;
+    _reshape();
+    ++_listRevision;
+    _changed();
+}
+
+void ClipsState::setOrder(clips::ClipOrder order)
+{
+    if (order == _order)
+        return;
+    _order = order;
+    Preferences::shared().setText(PrefKeys::clipsOrder, clips::orderKey(order));
+    _reshape();
+    ++_listRevision;
+    _changed();
+}
+
+void ClipsState::toggleSelected(const QString &key)
+{
+    _selection.toggle(key);
+    _changed();
+}
+
+void ClipsState::extendSelection(const QString &key, bool add)
+{
+    _selection.extendTo(key, _shownKeys, add);
+    _changed();
+}
+
+void ClipsState::selectAllShown()
+{
+    _selection.selectAll(_shownKeys);
+    _changed();
+}
+
+void ClipsState::clearSelection()
+{
+    if (_selection.isEmpty())
+        return;
+    _selection.clear();
+    _changed();
+}
+
+void ClipsState::setCurrentCard(const QString &key, bool keepAnchor)
+{
+    _selection.setCurrent(key, keepAnchor);
+    _changed();
 }
 
 const ClipItem *ClipsState::clipByKey(const QString &key) const
@@ -135,20 +236,13 @@ ClipItem *ClipsState::_find(qint64 topicId, int no)
     return nullptr;
 }
 
-QList<ClipItem> ClipsState::visibleClips() const
-{
-    QList<ClipItem> out;
-    for (const ClipItem &c : _clips)
-        if (c.labelId == _selectedLabelId)
-            out.append(c);
-    return out;
-}
-
 void ClipsState::selectLabel(qint64 id)
 {
+    _labelChosen = true;
     if (id == _selectedLabelId)
         return;
     _selectedLabelId = id;
+    _reshape();
     ++_listRevision;
     _changed();
 }
@@ -165,10 +259,116 @@ std::optional<QString> ClipsState::removeClip(qint64 topicId, int no)
     const qsizetype removed = _clips.removeIf([&](const ClipItem &c) { return c.topicId == topicId && c.no == no; });
     if (removed > 0) {
         _recount();
+        _reshape();
         ++_listRevision;
         _changed();
     }
     // Open topics show the clip mark too.
+    _announce(before);
+    return std::nullopt;
+}
+
+namespace {
+api_service::RemovedClip removedFrom(const ClipItem &c)
+{
+    api_service::RemovedClip r;
+    r.clip = api_service::ClippedCommentInput{.topicId = c.topicId,
+                                              .topicTitle = c.topicTitle,
+                                              .no = c.no,
+                                              .body = c.body,
+                                              .name = c.name,
+                                              .postedAt = c.postedAt.isEmpty() ? std::nullopt : std::optional<QString>(c.postedAt),
+                                              .plus = c.plus,
+                                              .minus = c.minus,
+                                              .imageUrl = c.imageUrl,
+                                              .originalImageUrl = c.originalImageUrl,
+                                              .anchors = c.anchors,
+                                              .reverseAnchors = c.reverseAnchors,
+                                              .labelId = c.labelId};
+    r.clippedAt = c.clipDate;
+    r.memo = c.memo;
+    return r;
+}
+} // namespace
+
+ClipsState::Removal ClipsState::removeClips(const QStringList &keys)
+{
+    Removal out;
+    QList<api_service::ClipKeyPair> pairs;
+    const QSet<QString> wanted(keys.cbegin(), keys.cend());
+    for (const ClipItem &c : std::as_const(_clips)) {
+        if (wanted.contains(clips::clipKey(c))) {
+            pairs.append({c.topicId, c.no});
+            out.removed.append(removedFrom(c));
+        }
+    }
+    if (pairs.isEmpty())
+        return out;
+    const std::optional<quint64> before = _stamp();
+    try {
+        api_service::removeClippedComments(pairs);
+    } catch (const std::exception &e) {
+        qCDebug(lcClips).noquote() << "❌ [ClipsScreen] remove failed:" << errorText(e);
+        out.failure = errorText(e);
+        out.removed.clear();
+        return out;
+    }
+    _clips.removeIf([&](const ClipItem &c) { return wanted.contains(clips::clipKey(c)); });
+    _recount();
+    _reshape();
+    ++_listRevision;
+    _changed();
+    _announce(before);
+    return out;
+}
+
+std::optional<QString> ClipsState::restoreClips(const QList<api_service::RemovedClip> &removed)
+{
+    if (removed.isEmpty())
+        return std::nullopt;
+    try {
+        // A label deleted meanwhile took its clips to 未分類: so do these.
+        QSet<qint64> labels{0};
+        for (const Json &l : api_service::getClipLabels())
+            labels.insert(ClipLabelItem::fromMap(l).id);
+        QList<api_service::RemovedClip> back = removed;
+        for (api_service::RemovedClip &r : back)
+            if (!labels.contains(r.clip.labelId))
+                r.clip.labelId = 0;
+        api_service::restoreClippedComments(back);
+    } catch (const std::exception &e) {
+        qCDebug(lcClips).noquote() << "❌ [ClipsScreen] restore failed:" << errorText(e);
+        return errorText(e);
+    }
+    // Read back in the store's order, where the clips stood before.
+    const std::optional<QString> failure = loadClips();
+    _announce(std::nullopt);
+    return failure;
+}
+
+std::optional<QString> ClipsState::moveClips(const QStringList &keys, qint64 labelId)
+{
+    QList<api_service::ClipKeyPair> pairs;
+    const QSet<QString> wanted(keys.cbegin(), keys.cend());
+    for (const ClipItem &c : std::as_const(_clips))
+        if (wanted.contains(clips::clipKey(c)) && c.labelId != labelId)
+            pairs.append({c.topicId, c.no});
+    if (pairs.isEmpty())
+        return std::nullopt;
+    const std::optional<quint64> before = _stamp();
+    try {
+        api_service::moveClippedComments(pairs, labelId);
+    } catch (const std::exception &e) {
+        qCDebug(lcClips).noquote() << "❌ [ClipsScreen] move failed:" << errorText(e);
+        return errorText(e);
+    }
+    for (ClipItem &c : _clips)
+        if (wanted.contains(clips::clipKey(c)))
+            c.labelId = labelId;
+    _recount();
+    _reshape();
+    ++_listRevision;
+    _changed();
     _announce(before);
     return std::nullopt;
 }
@@ -184,6 +384,12 @@ std::optional<QString> ClipsState::updateMemo(qint64 topicId, int no, const QStr
     }
     if (ClipItem *c = _find(topicId, no)) {
         c->memo = memo;
+        const QString key = clips::clipKey(*c);
+        _haystacks.remove(key);
+        // The card stays where it is, even when the filter would now pass it by.
+        for (ClipItem &shown : _shown)
+            if (shown.topicId == topicId && shown.no == no)
+                shown.memo = memo;
         _changed();
     }
     _announce(before);

@@ -7,8 +7,11 @@
 //
 // Own it through a shared_ptr (create()): a running check keeps it alive and
 // stops at its next step once the screen has called dispose().
+#include "core/archivetext.h"
+#include "logic/clipcollection.h"
 #include "logic/clipitem.h"
 #include "storage/notifiers.h"
+#include "storage/storageapi.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -78,11 +81,37 @@ public:
     const QList<ClipItem> &clips() const { return _clips; }
     const QList<ClipLabelItem> &labels() const { return _labels; }
     const ClipItem *clipByKey(const QString &key) const;
-    // The clips of the selected label, in display order.
-    QList<ClipItem> visibleClips() const;
+    // The clips of the selected chip that pass the filter, in display order.
+    const QList<ClipItem> &visibleClips() const { return _shown; }
+    // Their keys (clipKey), in the same order.
+    const QStringList &visibleKeys() const { return _shownKeys; }
+    // The chips: すべて, then the labels. Counts by label id, すべて's too.
+    QList<ClipLabelItem> chipLabels() const;
     const QHash<qint64, int> &labelCounts() const { return _counts; }
+    // 0 until the first read; then the chip clips::defaultLabelId gives,
+    // unless the reader chose one. clips::allLabelsId is すべて.
     qint64 selectedLabelId() const { return _selectedLabelId; }
     void selectLabel(qint64 id);
+
+    // The filter over the shown clips: the typed text, read as the archive
+    // search reads a query.
+    void setFilter(const QString &typed);
+    QString filterText() const { return _filterTyped; }
+    bool isFiltering() const { return !_filter.isEmpty(); }
+    // The typed text was longer than a query may be, and was cut.
+    bool isFilterTruncated() const { return _filter.truncated; }
+    // Kept in the preferences ("clips_order").
+    clips::ClipOrder order() const { return _order; }
+    void setOrder(clips::ClipOrder order);
+
+    // The cards the reader chose, and the current card. Changing them
+    // notifies without a new list revision.
+    const ClipSelection &selection() const { return _selection; }
+    void toggleSelected(const QString &key);
+    void extendSelection(const QString &key, bool add);
+    void selectAllShown();
+    void clearSelection();
+    void setCurrentCard(const QString &key, bool keepAnchor = false);
     bool isLoading() const { return _isLoading; }
     // Raised when the clip list, the labels or the selection change (not on
     // memo, vote or progress changes, which keep the cards in place).
@@ -90,6 +119,15 @@ public:
 
     // The store is changed first; the list follows when that succeeded.
     std::optional<QString> removeClip(qint64 topicId, int no);
+    // Several at once, in one write. A removal answers what it removed, for
+    // restoreClips; a failure changes neither the store nor the list.
+    struct Removal {
+        std::optional<QString> failure;
+        QList<api_service::RemovedClip> removed;
+    };
+    Removal removeClips(const QStringList &keys);
+    std::optional<QString> restoreClips(const QList<api_service::RemovedClip> &removed);
+    std::optional<QString> moveClips(const QStringList &keys, qint64 labelId);
     std::optional<QString> updateMemo(qint64 topicId, int no, const QString &memo);
 
     // Where the clip opens: its topic at the clipped comment, or at `atNo`.
@@ -119,6 +157,8 @@ private:
     void _changed();
     ClipItem *_find(qint64 topicId, int no);
     void _recount();
+    // The shown clips again, after the list, the chip, the filter or the order changed.
+    void _reshape();
     // Raises clipsUpdateNotifier after a change this state made to the store
     // and to its list alike; `stampBefore` is the store's stamp before it.
     void _announce(std::optional<quint64> stampBefore);
@@ -129,6 +169,14 @@ private:
     QList<ClipLabelItem> _labels;
     QHash<qint64, int> _counts;
     qint64 _selectedLabelId = 0;
+    bool _labelChosen = false; // by the reader, or by the first read
+    QList<ClipItem> _shown;
+    QStringList _shownKeys;
+    QString _filterTyped;
+    archivetext::Query _filter;
+    clips::ClipOrder _order = clips::ClipOrder::clipped;
+    QHash<QString, QString> _haystacks; // clipKey → clips::filterText, filled as the filter reads
+    ClipSelection _selection;
     bool _isLoading = true;
     bool _isUpdatingThreads = false;
     QString _updateStatusText;

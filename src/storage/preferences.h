@@ -35,6 +35,8 @@ inline constexpr QLatin1String desktopNotifications{"desktop_notifications"}; //
 inline constexpr QLatin1String watchEnabled{"watch_enabled"};                 // boolean
 inline constexpr QLatin1String watchIntervalMinutes{"watch_interval_minutes"}; // integer
 inline constexpr QLatin1String closeToTray{"close_to_tray"};                  // boolean
+// クリップ's order: text, "clipped" (newest clip first) or "posted" (newest post first).
+inline constexpr QLatin1String clipsOrder{"clips_order"};
 
 // Reading position: the comment number at the top (integer) and the fraction within it (real).
 QString scroll(qint64 topicId);

@@ -229,31 +229,38 @@ QList<Json> getClippedComments()
     return out;
 }
 
+namespace {
+// Writes the clip under its label at `clippedAt`, with the topic row it is
+// listed under when the store has none (with the comment's posting time).
+void writeClip(AppDatabase &d, const ClippedCommentInput &clip, const Value<QDateTime> &clippedAt, const QDateTime &now)
+{
+    if (!d.getTopic(clip.topicId)) {
+        d.upsertTopics({TopicsCompanion{
+            .id = clip.topicId, .title = clip.topicTitle, .postedAt = Value<QString>::fromOptional(clip.postedAt), .fetchedAt = now}});
+    }
+    d.upsertClippedComment(CommentsCompanion{.topicId = clip.topicId,
+                                             .number = clip.no,
+                                             .body = clip.body,
+                                             .name = Value<QString>::fromOptional(clip.name),
+                                             .postedAt = Value<QString>::fromOptional(clip.postedAt),
+                                             .plus = clip.plus,
+                                             .minus = clip.minus,
+                                             .imageUrl = Value<QString>::fromOptional(clip.imageUrl),
+                                             .originalImageUrl = Value<QString>::fromOptional(clip.originalImageUrl),
+                                             .anchors = clip.anchors,
+                                             .reverseAnchors = clip.reverseAnchors,
+                                             .isClipped = true,
+                                             .clippedAt = clippedAt,
+                                             .labelId = clip.labelId});
+}
+} // namespace
+
 void addClippedComment(const ClippedCommentInput &clip)
 {
     AppDatabase &d = db();
     const QDateTime now = QDateTime::currentDateTime();
     // One transaction: a clip never lands without the topic row it is listed under.
-    d.transaction([&] {
-        if (!d.getTopic(clip.topicId)) {
-            d.upsertTopics({TopicsCompanion{
-                .id = clip.topicId, .title = clip.topicTitle, .postedAt = Value<QString>::fromOptional(clip.postedAt), .fetchedAt = now}});
-        }
-        d.upsertClippedComment(CommentsCompanion{.topicId = clip.topicId,
-                                                 .number = clip.no,
-                                                 .body = clip.body,
-                                                 .name = Value<QString>::fromOptional(clip.name),
-                                                 .postedAt = Value<QString>::fromOptional(clip.postedAt),
-                                                 .plus = clip.plus,
-                                                 .minus = clip.minus,
-                                                 .imageUrl = Value<QString>::fromOptional(clip.imageUrl),
-                                                 .originalImageUrl = Value<QString>::fromOptional(clip.originalImageUrl),
-                                                 .anchors = clip.anchors,
-                                                 .reverseAnchors = clip.reverseAnchors,
-                                                 .isClipped = true,
-                                                 .clippedAt = now,
-                                                 .labelId = clip.labelId});
-    });
+    d.transaction([&] { writeClip(d, clip, now, now); });
 }
 
 void addClippedComment(qint64 topicId, const QString &topicTitle, const Comment &comment, qint64 labelId)
@@ -278,6 +285,39 @@ void removeClippedComment(qint64 topicId, int no) { db().toggleClip(topicId, no)
 void updateClippedCommentMemo(qint64 topicId, int no, const QString &memo)
 {
     db().updateComments({CommentsCompanion{.topicId = topicId, .number = no, .clipMemo = memo}});
+}
+
+void moveClippedComments(const QList<ClipKeyPair> &keys, qint64 labelId)
+{
+    QList<CommentsCompanion> changes;
+    changes.reserve(keys.size());
+    for (const auto &[topicId, no] : keys)
+        changes.append(CommentsCompanion{.topicId = topicId, .number = no, .labelId = labelId});
+    db().updateComments(changes);
+}
+
+void removeClippedComments(const QList<ClipKeyPair> &keys)
+{
+    QList<CommentsCompanion> changes;
+    changes.reserve(keys.size());
+    for (const auto &[topicId, no] : keys)
+        changes.append(CommentsCompanion{.topicId = topicId, .number = no, .isClipped = false, .clippedAt = std::nullopt});
+    db().updateComments(changes);
+}
+
+void restoreClippedComments(const QList<RemovedClip> &clips)
+{
+    AppDatabase &d = db();
+    const QDateTime now = QDateTime::currentDateTime();
+    d.transaction([&] {
+        for (const RemovedClip &removed : clips) {
+            writeClip(d, removed.clip, Value<QDateTime>::fromOptional(removed.clippedAt), now);
+            // The upsert keeps a stored row's memo: the memo is set on its own.
+            d.updateComments({CommentsCompanion{.topicId = removed.clip.topicId,
+                                                .number = removed.clip.no,
+                                                .clipMemo = Value<QString>::fromOptional(removed.memo)}});
+        }
+    });
 }
 
 namespace {

@@ -90,6 +90,22 @@ void addClippedComment(qint64 topicId, const QString &topicTitle, const Comment 
 // Un-clips; memo and label stay in the row for a later re-clip.
 void removeClippedComment(qint64 topicId, int no);
 void updateClippedCommentMemo(qint64 topicId, int no, const QString &memo);
+
+// Several clips at once, each as (topic id, comment number); each call is
+// one batch, so a failure changes none of them.
+using ClipKeyPair = std::pair<qint64, int>;
+void moveClippedComments(const QList<ClipKeyPair> &keys, qint64 labelId);
+void removeClippedComments(const QList<ClipKeyPair> &keys);
+// A clip as it was before it was removed, to be put back.
+struct RemovedClip {
+    ClippedCommentInput clip{}; // its label is clip.labelId
+    std::optional<QDateTime> clippedAt{};
+    std::optional<QString> memo{};
+};
+// Clips them again exactly as they were: label, memo and clip time. A row
+// the store dropped meanwhile (its topic's comments removed) is written anew
+// from the clip, with its topic row when that is gone too.
+void restoreClippedComments(const QList<RemovedClip> &clips);
 // clip: a map with the getClippedComments keys; "topicId" and "no" are
 // required integers. The clip time becomes now; a non-null "memo" is restored.
 // A null or absent "name" or "posted_at" stays null, so that a backup brings

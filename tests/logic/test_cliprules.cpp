@@ -2,6 +2,8 @@
 // names, snippets, reply-check candidates and the notice of one answer.
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/archivetext.h"
+#include "logic/clipcollection.h"
 #include "logic/clipitem.h"
 #include "logic/clipreplycheck.h"
 
@@ -87,11 +89,11 @@ private slots:
     {
         using E = clips::ClipMenuEntry;
         ClipItem c = clipWith(1, 0, 0, {}, {});
-        QCOMPARE(clips::clipMenuEntries(c), (QList<E>{E::addMemo, E::copy, E::removeClip}));
+        QCOMPARE(clips::clipMenuEntries(c), (QList<E>{E::addMemo, E::changeLabel, E::copy, E::removeClip}));
         c.memo = QString();
-        QCOMPARE(clips::clipMenuEntries(c), (QList<E>{E::addMemo, E::copy, E::removeClip}));
+        QCOMPARE(clips::clipMenuEntries(c), (QList<E>{E::addMemo, E::changeLabel, E::copy, E::removeClip}));
         c.memo = QStringLiteral("あとで読む");
-        QCOMPARE(clips::clipMenuEntries(c), (QList<E>{E::editMemo, E::deleteMemo, E::copy, E::removeClip}));
+        QCOMPARE(clips::clipMenuEntries(c), (QList<E>{E::editMemo, E::deleteMemo, E::changeLabel, E::copy, E::removeClip}));
     }
 
     void labelNames_data()
@@ -249,6 +251,131 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QVERIFY(!clips::clipThreadUpdate(clipWith(5, 1, 1, {}, {}), parsed(answer.constData())));
+    }
+
+    // The filter reads titles, bodies and memos the way the archive search
+    // reads its texts: width, case and kana forms meet.
+    void filterFindsClipsByTitleBodyAndMemo_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("label");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("nothing typed: the chip's clips") << "" << qint64(2) << QList<int>{3, 2};
+        QTest::newRow("すべて") << "" << clips::allLabelsId << QList<int>{3, 2, 1};
+        QTest::newRow("half width meets full width") << "abc" << clips::allLabelsId << QList<int>{1};
+        QTest::newRow("full width meets ascii") << "ＡＢＣ" << clips::allLabelsId << QList<int>{1};
+        QTest::newRow("half-width kana") << "カタカナ" << clips::allLabelsId << QList<int>{2};
+        QTest::newRow("memo") << "あとで" << clips::allLabelsId << QList<int>{3};
+        QTest::newRow("topic title") << "犬" << clips::allLabelsId << QList<int>{2};
+        QTest::newRow("two words in two fields") << "犬 ｶﾀｶﾅ" << clips::allLabelsId << QList<int>{2};
+        QTest::newRow("only within the chip") << "abc" << qint64(2) << QList<int>{};
+        QTest::newRow("no match") << "鳥" << clips::allLabelsId << QList<int>{};
+        QTest::newRow("query syntax is text") << "\"*" << clips::allLabelsId << QList<int>{3};
+    }
+    void filterFindsClipsByTitleBodyAndMemo()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, label);
+        QFETCH(QList<int>, shown);
+        QList<ClipItem> all;
+        ClipItem a = clipWith(3, 0, 0, {}, {});
+        a.body = QStringLiteral("引用 \"*");
+        a.memo = QStringLiteral("あとで読む");
+        a.labelId = 2;
+        ClipItem b = clipWith(2, 0, 0, {}, {});
+        b.topicTitle = QStringLiteral("犬の話");
+        b.body = QStringLiteral("ｶﾀｶﾅの本文");
+        b.labelId = 2;
+        ClipItem c = clipWith(1, 0, 0, {}, {});
+        c.body = QStringLiteral("abcの話");
+        all << a << b << c;
+        QHash<QString, QString> haystacks;
+        QList<int> got;
+        for (const ClipItem &clip : clips::shownClips(all, {label, archivetext::parseQuery(typed).words, clips::ClipOrder::clipped}, haystacks))
+            got << clip.no;
+        QCOMPARE(got, shown);
+        // What was read is kept for the next keystroke, and only when a filter read it.
+        QCOMPARE(haystacks.isEmpty(), typed.isEmpty());
+    }
+
+    void postedOrderPutsNewestPostsFirstAndUnknownLast()
+    {
+        const QDateTime clipped(QDate(2025, 3, 10), QTime(12, 0));
+        auto clip = [&](int no, const QString &posted) {
+            ClipItem c = clipWith(no, 0, 0, {}, {});
+            c.postedAt = posted;
+            c.clipDate = clipped;
+            return c;
+        };
+        // Store order (newest clip first): 1, 2, 3, 4, 5.
+        const QList<ClipItem> all{clip(1, QStringLiteral("2025/03/01 08:00")), clip(2, QString()),
+                                  clip(3, QStringLiteral("2025/03/09 23:00")),
+                                  // an hour before it was clipped
+                                  clip(4, QStringLiteral("1時間前")), clip(5, QStringLiteral("2024/1/5(金) 9:07"))};
+        QHash<QString, QString> haystacks;
+        QList<int> got;
+        for (const ClipItem &c : clips::shownClips(all, {clips::allLabelsId, {}, clips::ClipOrder::posted}, haystacks))
+            got << c.no;
+        QCOMPARE(got, (QList<int>{4, 3, 1, 5, 2}));
+        got.clear();
+        for (const ClipItem &c : clips::shownClips(all, {clips::allLabelsId, {}, clips::ClipOrder::clipped}, haystacks))
+            got << c.no;
+        QCOMPARE(got, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(clips::orderFromKey(clips::orderKey(clips::ClipOrder::posted)), clips::ClipOrder::posted);
+        QCOMPARE(clips::orderFromKey(QStringLiteral("garbage")), clips::ClipOrder::clipped);
+    }
+
+    void opensOnAllWhenTheReaderHasLabels()
+    {
+        const ClipLabelItem unclassified{0, QString(), {}};
+        const ClipLabelItem mine{1, clips::myCommentLabelName(), {}};
+        const ClipLabelItem own{2, QStringLiteral("ニュース"), {}};
+        QCOMPARE(clips::defaultLabelId({unclassified}), qint64(0));
+        QCOMPARE(clips::defaultLabelId({unclassified, mine}), qint64(0));
+        QCOMPARE(clips::defaultLabelId({unclassified, mine, own}), clips::allLabelsId);
+    }
+
+    void clipDateOnTheCard()
+    {
+        ClipItem c = clipWith(1, 0, 0, {}, {});
+        const QDateTime now(QDate(2025, 6, 1), QTime(9, 0));
+        QCOMPARE(clips::clipDateText(c, now), QString());
+        c.clipDate = QDateTime(QDate(2025, 3, 9), QTime(10, 5));
+        QCOMPARE(clips::clipDateText(c, now), QStringLiteral("クリップ 3/9 10:05"));
+        c.clipDate = QDateTime(QDate(2024, 12, 1), QTime(23, 0));
+        QCOMPARE(clips::clipDateText(c, now), QStringLiteral("クリップ 2024/12/1"));
+    }
+
+    // Control+click toggles and sets the anchor; Shift+click draws the range
+    // from the anchor; what is no longer shown is forgotten.
+    void selectionTogglesAndDrawsRanges()
+    {
+        const QStringList shown{"a", "b", "c", "d", "e"};
+        ClipSelection s;
+        s.extendTo(QStringLiteral("c"), shown, false); // no anchor yet: only c
+        QCOMPARE(s.selectedIn(shown), QStringList{"c"});
+        s.clear();
+        s.toggle(QStringLiteral("b"));
+        s.toggle(QStringLiteral("d"));
+        QCOMPARE(s.selectedIn(shown), (QStringList{"b", "d"}));
+        QCOMPARE(s.anchor(), QStringLiteral("d"));
+        s.toggle(QStringLiteral("b"));
+        QCOMPARE(s.selectedIn(shown), QStringList{"d"});
+        QCOMPARE(s.current(), QStringLiteral("b"));
+        s.toggle(QStringLiteral("b"));
+        s.extendTo(QStringLiteral("e"), shown, false);
+        QCOMPARE(s.selectedIn(shown), (QStringList{"b", "c", "d", "e"}));
+        s.extendTo(QStringLiteral("a"), shown, false); // the anchor stayed at b
+        QCOMPARE(s.selectedIn(shown), (QStringList{"a", "b"}));
+        QCOMPARE(s.current(), QStringLiteral("a"));
+        s.toggle(QStringLiteral("e"));
+        s.extendTo(QStringLiteral("d"), shown, true); // Control+Shift adds
+        QCOMPARE(s.selectedIn(shown), (QStringList{"a", "b", "d", "e"}));
+        s.retain({"a", "e"});
+        QCOMPARE(s.selectedIn(shown), (QStringList{"a", "e"}));
+        QCOMPARE(s.current(), QString()); // d is gone
+        s.selectAll(shown);
+        QCOMPARE(s.count(), 5);
     }
 
     void wrongTypesAreFailuresNotZeros()

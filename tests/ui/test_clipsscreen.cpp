@@ -11,8 +11,13 @@
 #include "ui/clips/clipcard.h"
 #include "ui/clips/cliplabelbar.h"
 #include "ui/clips/labelmanagementscreen.h"
+#include "logic/pause.h"
+#include "storage/settingsservice.h"
 #include "ui/kit/apptoast.h"
+#include "ui/kit/colors.h"
 #include "ui/kit/navigationbar.h"
+#include "ui/kit/segmentedcontrol.h"
+#include "ui/kit/toastview.h"
 #include "waitfor.h"
 
 #include <QApplication>
@@ -64,6 +69,14 @@ void typeInto(AlertDialog *alert, const QString &text)
         multi->setPlainText(text);
 }
 
+bool showsText(QWidget *page, const QString &text)
+{
+    for (QLabel *l : page->findChildren<QLabel *>())
+        if (l->text() == text && l->isVisible())
+            return true;
+    return false;
+}
+
 Json clipOf(qint64 topicId, int no)
 {
     for (const Json &c : api_service::getClippedComments())
@@ -93,7 +106,9 @@ private slots:
     {
         {
             ClipsWindow w;
-            QCOMPARE(chipTexts(w.screen), QStringList{"未分類"});
+            // Without labels of the reader's own it opens on 未分類, where every clip is.
+            QCOMPARE(chipTexts(w.screen), (QStringList{"すべて", "未分類"}));
+            QVERIFY(w.screen->labelBar()->chip(0)->isSelectedChip());
             QVERIFY(w.screen->emptyLabel()->isVisible());
             QCOMPARE(w.screen->emptyLabel()->text(), QStringLiteral("クリップはありません"));
         }
@@ -107,7 +122,12 @@ private slots:
         ClipsWindow w;
         QVERIFY(!w.screen->showsLoadingSpinner());
         // getOrCreateMyCommentLabel ran in no start-up here: only the user's labels.
-        QCOMPARE(chipTexts(w.screen), (QStringList{"未分類(1)", "ニュース(3)", "空"}));
+        QCOMPARE(chipTexts(w.screen), (QStringList{"すべて(4)", "未分類(1)", "ニュース(3)", "空"}));
+        // With labels it opens on すべて: 未分類 may well be empty.
+        QVERIFY(w.screen->labelBar()->chip(clips::allLabelsId)->isSelectedChip());
+        QCOMPARE(cardNumbers(w.screen), (QList<int>{9, 5, 2, 1}));
+
+        QTest::mouseClick(w.screen->labelBar()->chip(0), Qt::LeftButton);
         QVERIFY(w.screen->labelBar()->chip(0)->isSelectedChip());
         QCOMPARE(cardNumbers(w.screen), QList<int>{1});
 
@@ -185,7 +205,7 @@ private slots:
         rightClick(card);
         ActionSheet *sheet = w.presented<ActionSheet>();
         QVERIFY(sheet);
-        QCOMPARE(buttonTexts(sheet), (QStringList{"メモを追加", "コピー", "クリップを削除", "キャンセル"}));
+        QCOMPARE(buttonTexts(sheet), (QStringList{"メモを追加", "ラベルを変更…", "コピー", "クリップを削除", "キャンセル"}));
         QTest::mouseClick(buttonNamed(sheet, QStringLiteral("メモを追加")), Qt::LeftButton);
         AlertDialog *alert = nullptr;
         QTRY_VERIFY((alert = w.presented<AlertDialog>()));
@@ -199,7 +219,7 @@ private slots:
         QTRY_VERIFY(!w.presented<AlertDialog>());
         rightClick(card);
         QTRY_VERIFY((sheet = w.presented<ActionSheet>()));
-        QCOMPARE(buttonTexts(sheet), (QStringList{"メモを編集", "メモを削除", "コピー", "クリップを削除", "キャンセル"}));
+        QCOMPARE(buttonTexts(sheet), (QStringList{"メモを編集", "メモを削除", "ラベルを変更…", "コピー", "クリップを削除", "キャンセル"}));
         QTest::mouseClick(buttonNamed(sheet, QStringLiteral("メモを削除")), Qt::LeftButton);
         QCOMPARE(json::optString(clipOf(5, 3), "memo"), std::optional<QString>(QString()));
         QCOMPARE(card->memoText(), QString());
@@ -237,7 +257,6 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("how");
         QTest::newRow("click") << int(Qt::LeftButton) << int(Qt::NoModifier) << "tap";
-        QTest::newRow("command/control click") << int(Qt::LeftButton) << int(Qt::ControlModifier) << "newTab";
         QTest::newRow("meta click") << int(Qt::LeftButton) << int(Qt::MetaModifier) << "newTab";
         QTest::newRow("middle click") << int(Qt::MiddleButton) << int(Qt::NoModifier) << "newTab";
     }
@@ -451,7 +470,7 @@ private slots:
         // Back on the clips screen: the clip moved to 未分類.
         page->navigationBar()->backButton()->click();
         QTRY_COMPARE(w.stack->currentPage(), static_cast<QWidget *>(w.screen));
-        QTRY_COMPARE(chipTexts(w.screen), (QStringList{"未分類(1)", "📝マイコメント", "仕事"}));
+        QTRY_COMPARE(chipTexts(w.screen), (QStringList{"すべて(1)", "未分類(1)", "📝マイコメント", "仕事"}));
         QCOMPARE(cardNumbers(w.screen), QList<int>{1});
     }
 
@@ -524,7 +543,235 @@ private slots:
         for (ClipLabelChip *c : w.screen->labelBar()->chips())
             QVERIFY(!c->isSelectedChip());
         QVERIFY(w.screen->emptyLabel()->isVisible());
-        QCOMPARE(chipTexts(w.screen), QStringList{"未分類(1)"});
+        QCOMPARE(chipTexts(w.screen), (QStringList{"すべて(1)", "未分類(1)"}));
+    }
+
+    // すべて, the filter and the order, as a reader with labels meets them.
+    void filtersAndOrdersTheShownCards()
+    {
+        api_service::addClipLabel(QStringLiteral("ニュース"));
+        const qint64 news = labelNamed(QStringLiteral("ニュース"));
+        storeClip(31, 1, news, QStringLiteral("ＡＢＣの話"), QStringLiteral("2025/03/01 08:00"));
+        storeClip(32, 2, 0, QStringLiteral("ｶﾀｶﾅの本文"), QStringLiteral("2025/03/09 08:00"));
+        storeClip(33, 3, news, QStringLiteral("ふつう"), QStringLiteral("2025/02/01 08:00"));
+        api_service::updateClippedCommentMemo(33, 3, QStringLiteral("あとで読む"));
+        {
+            ClipsWindow w;
+            QCOMPARE(cardNumbers(w.screen), (QList<int>{3, 2, 1}));
+            QVERIFY(w.screen->cards().first()->clipDateText().startsWith(QStringLiteral("クリップ ")));
+            QTest::keyClicks(w.screen->filterField(), QStringLiteral("abc"));
+            QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+            w.screen->filterField()->clear();
+            w.screen->filterField()->insert(QStringLiteral("カタカナ")); // as an input method commits it
+            QCOMPARE(cardNumbers(w.screen), QList<int>{2});
+            w.screen->filterField()->setText(QStringLiteral("あとで"));
+            QCOMPARE(cardNumbers(w.screen), QList<int>{3});
+            w.screen->filterField()->setText(QStringLiteral("トピック32"));
+            QCOMPARE(cardNumbers(w.screen), QList<int>{2});
+            // The filter works within the chosen chip.
+            QTest::mouseClick(w.screen->labelBar()->chip(news), Qt::LeftButton);
+            QVERIFY(w.screen->cards().isEmpty());
+            QVERIFY(w.screen->emptyLabel()->isVisible());
+            QCOMPARE(w.screen->emptyLabel()->text(), QStringLiteral("一致するクリップはありません"));
+            w.screen->filterField()->clear();
+            QCOMPARE(cardNumbers(w.screen), (QList<int>{3, 1}));
+            QCOMPARE(w.screen->emptyLabel()->isVisible(), false);
+
+            QTest::mouseClick(w.screen->labelBar()->chip(clips::allLabelsId), Qt::LeftButton);
+            QTest::mouseClick(w.screen->orderSwitch(), Qt::LeftButton, {}, w.screen->orderSwitch()->segmentRect(1).center());
+            QCOMPARE(cardNumbers(w.screen), (QList<int>{2, 1, 3})); // newest post first
+        }
+        // The order is remembered.
+        ClipsWindow again;
+        QCOMPARE(again.screen->orderSwitch()->selectedIndex(), 1);
+        QCOMPARE(cardNumbers(again.screen), (QList<int>{2, 1, 3}));
+        QTest::mouseClick(again.screen->orderSwitch(), Qt::LeftButton, {}, again.screen->orderSwitch()->segmentRect(0).center());
+        QCOMPARE(cardNumbers(again.screen), (QList<int>{3, 2, 1}));
+    }
+
+    // Control+click and Shift+click choose cards (they no longer open them);
+    // the chosen move to a label together, or go together after one question
+    // and come back from the toast's 元に戻す as they were.
+    void chosenCardsMoveAndGoTogetherAndComeBack()
+    {
+        api_service::addClipLabel(QStringLiteral("ニュース"));
+        const qint64 news = labelNamed(QStringLiteral("ニュース"));
+        for (int no = 1; no <= 5; ++no)
+            storeClip(40, no, 0);
+        api_service::updateClippedCommentMemo(40, 4, QStringLiteral("メモ4"));
+        QString opened;
+        ClipsWindow w([&](const ClipOpenRequest &) { opened = "tap"; }, [&](const ClipOpenRequest &) { opened = "newTab"; });
+        QTRY_COMPARE(cardNumbers(w.screen), (QList<int>{5, 4, 3, 2, 1}));
+        auto cardNo = [&](int no) {
+            for (ClipCard *c : w.screen->cards())
+                if (c->clip().no == no)
+                    return c;
+            return static_cast<ClipCard *>(nullptr);
+        };
+        auto click = [&](int no, Qt::KeyboardModifiers mods) {
+            QTest::mouseClick(cardNo(no), Qt::LeftButton, mods, QPoint(cardNo(no)->width() / 2, 20));
+        };
+        auto chosen = [&] {
+            QList<int> out;
+            for (ClipCard *c : w.screen->cards())
+                if (c->isSelected())
+                    out << c->clip().no;
+            return out;
+        };
+        QVERIFY(!w.screen->selectionBar()->isVisible());
+        click(5, Qt::ControlModifier);
+        click(3, Qt::ControlModifier);
+        QCOMPARE(opened, QString());
+        QCOMPARE(chosen(), (QList<int>{5, 3}));
+        QVERIFY(w.screen->selectionBar()->isVisible());
+        QCOMPARE(w.screen->selectionLabel()->text(), QStringLiteral("2件を選択中"));
+        click(1, Qt::ShiftModifier); // from 3, the last one toggled
+        QCOMPARE(chosen(), (QList<int>{3, 2, 1}));
+        click(5, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(chosen(), (QList<int>{5, 4, 3, 2, 1}));
+        click(5, Qt::ControlModifier);
+        click(1, Qt::ControlModifier);
+        QCOMPARE(chosen(), (QList<int>{4, 3, 2}));
+
+        // To a label, in one step.
+        w.screen->selectionButton(QStringLiteral("ラベルを変更…"))->click();
+        ActionSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = w.presented<ActionSheet>()));
+        QCOMPARE(buttonTexts(sheet), (QStringList{"未分類 ✓", "ニュース", "キャンセル"}));
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+        QTest::mouseClick(buttonNamed(sheet, QStringLiteral("ニュース")), Qt::LeftButton);
+        QTRY_COMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.at(0).first().toString(), QStringLiteral("3件を「ニュース」に移動しました"));
+        for (int no : {2, 3, 4})
+            QCOMPARE(clipOf(40, no).at("labelId").get<qint64>(), news);
+        QCOMPARE(clipOf(40, 5).at("labelId").get<qint64>(), 0);
+        QVERIFY(!w.screen->selectionBar()->isVisible());
+        QCOMPARE(chipTexts(w.screen), (QStringList{"すべて(5)", "未分類(2)", "ニュース(3)"}));
+
+        // Removed together, after one question; a held toast offers 元に戻す.
+        auto *toastHold = new QObject;
+        AppToast::instance().setSleeper([toastHold](std::chrono::milliseconds) { return pauseFor(toastHold, 1h); });
+        const Json before4 = clipOf(40, 4);
+        const Json before2 = clipOf(40, 2);
+        click(4, Qt::ControlModifier);
+        click(2, Qt::ShiftModifier);
+        w.screen->selectionButton(QStringLiteral("削除"))->click();
+        AlertDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = w.presented<AlertDialog>()));
+        QVERIFY(showsText(confirm, QStringLiteral("3件のクリップを削除")));
+        QTest::mouseClick(buttonNamed(confirm, QStringLiteral("キャンセル")), Qt::LeftButton);
+        QTRY_VERIFY(!w.presented<AlertDialog>());
+        QCOMPARE(cardNumbers(w.screen), (QList<int>{5, 4, 3, 2, 1}));
+        w.screen->selectionButton(QStringLiteral("削除"))->click();
+        QTRY_VERIFY((confirm = w.presented<AlertDialog>()));
+        QTest::mouseClick(buttonNamed(confirm, QStringLiteral("削除")), Qt::LeftButton);
+        QTRY_COMPARE(cardNumbers(w.screen), (QList<int>{5, 1}));
+        QVERIFY(clipOf(40, 4).is_null());
+        ToastView *toast = nullptr;
+        QTRY_VERIFY((toast = AppToast::instance().currentToast()));
+        QCOMPARE(toast->message(), QStringLiteral("3件のクリップを削除しました"));
+        QCOMPARE(toast->actionText(), QStringLiteral("元に戻す"));
+        // Only the action undoes: a click on the message does nothing.
+        QTest::mouseClick(toast, Qt::LeftButton, {}, QPoint(10, toast->height() / 2));
+        QCOMPARE(cardNumbers(w.screen), (QList<int>{5, 1}));
+        QTest::mouseClick(toast, Qt::LeftButton, {}, toast->actionRect().center());
+        QTRY_COMPARE(cardNumbers(w.screen), (QList<int>{5, 4, 3, 2, 1}));
+        // Label, memo and the time of clipping, as they were.
+        QCOMPARE(clipOf(40, 4), before4);
+        QCOMPARE(clipOf(40, 2), before2);
+        QCOMPARE(clipOf(40, 4).at("memo").get<std::string>(), std::string("メモ4"));
+        delete toastHold;
+        AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+        QTRY_VERIFY(!AppToast::instance().isPresenting());
+    }
+
+    // "ラベルを変更…" on one card's menu; a single removal has its undo too.
+    void cardMenuChangesTheLabel()
+    {
+        api_service::addClipLabel(QStringLiteral("ニュース"));
+        const qint64 news = labelNamed(QStringLiteral("ニュース"));
+        storeClip(50, 1, 0);
+        ClipsWindow w;
+        rightClick(w.screen->cards().first());
+        ActionSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = w.presented<ActionSheet>()));
+        QTest::mouseClick(buttonNamed(sheet, QStringLiteral("ラベルを変更…")), Qt::LeftButton);
+        QTRY_VERIFY((sheet = w.presented<ActionSheet>()) && showsText(sheet, QStringLiteral("ラベルを変更")));
+        QTest::mouseClick(buttonNamed(sheet, QStringLiteral("ニュース")), Qt::LeftButton);
+        QTRY_COMPARE(clipOf(50, 1).at("labelId").get<qint64>(), news);
+        QCOMPARE(chipTexts(w.screen), (QStringList{"すべて(1)", "未分類", "ニュース(1)"}));
+    }
+
+    // Many labels: the bar says more chips lie beyond its edge, and its arrows scroll to them.
+    void labelBarShowsWhatLiesBeyondItsEdge()
+    {
+        for (int i = 0; i < 20; ++i)
+            api_service::addClipLabel(QStringLiteral("ラベル%1").arg(i));
+        storeClip(60, 1, 0);
+        ClipsWindow w;
+        ClipLabelBar *bar = w.screen->labelBar();
+        QTRY_VERIFY(bar->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(bar->scrollRightButton()->isVisible());
+        QVERIFY(!bar->scrollLeftButton()->isVisible());
+        QTest::mouseClick(bar->scrollRightButton(), Qt::LeftButton);
+        QVERIFY(bar->horizontalScrollBar()->value() > 0);
+        QVERIFY(bar->scrollLeftButton()->isVisible());
+        while (bar->scrollRightButton()->isVisible())
+            QTest::mouseClick(bar->scrollRightButton(), Qt::LeftButton);
+        QCOMPARE(bar->horizontalScrollBar()->value(), bar->horizontalScrollBar()->maximum());
+        QTest::mouseClick(bar->scrollLeftButton(), Qt::LeftButton);
+        QVERIFY(bar->scrollRightButton()->isVisible());
+    }
+
+    // The cards, chips and filter read on the reader's background, white or
+    // black, under a light or a dark desktop.
+    void cardsTakeTheReadingColours_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<bool>("darkDesktop");
+        QTest::newRow("white, light desktop") << QColor(Qt::white) << false;
+        QTest::newRow("white, dark desktop") << QColor(Qt::white) << true;
+        QTest::newRow("black, light desktop") << QColor::fromRgba(0xFF121212) << false;
+        QTest::newRow("black, dark desktop") << QColor::fromRgba(0xFF121212) << true;
+    }
+    void cardsTakeTheReadingColours()
+    {
+        QFETCH(QColor, background);
+        QFETCH(bool, darkDesktop);
+        const QPalette saved = QApplication::palette();
+        if (darkDesktop) {
+            QPalette dark = saved;
+            dark.setColor(QPalette::Window, QColor(30, 30, 30));
+            dark.setColor(QPalette::WindowText, Qt::white);
+            dark.setColor(QPalette::Base, QColor(20, 20, 20));
+            dark.setColor(QPalette::Text, Qt::white);
+            QApplication::setPalette(dark);
+        }
+        SettingsService::instance().setBackgroundColor(background);
+        const QColor text = SettingsService::instance().getTextColor();
+        storeClip(70, 1, 0, QStringLiteral("読める本文"));
+        api_service::updateClippedCommentMemo(70, 1, QStringLiteral("メモ"));
+        {
+            ClipsWindow w;
+            QTRY_VERIFY(!w.screen->cards().isEmpty());
+            ClipCard *card = w.screen->cards().first();
+            QApplication::processEvents();
+            const QImage shot = card->grab().toImage();
+            // The card's own fill is the reading background (away from its border).
+            QCOMPARE(QColor(shot.pixel(shot.width() / 2, 4 * shot.devicePixelRatio())).rgb(), background.rgb());
+            // The body's text is drawn in the reading text colour.
+            QLabel *body = nullptr;
+            for (QLabel *l : card->findChildren<QLabel *>())
+                if (l->text() == QStringLiteral("読める本文"))
+                    body = l;
+            QVERIFY(body);
+            QCOMPARE(body->palette().color(QPalette::WindowText), text);
+            // The page behind the cards too.
+            QCOMPARE(w.screen->scrollArea()->viewport()->palette().color(QPalette::Window).rgb(), background.rgb());
+            QVERIFY(w.screen->filterField()->styleSheet().contains(Colors::css(text)));
+        }
+        SettingsService::instance().setBackgroundColor(Qt::white);
+        QApplication::setPalette(saved);
     }
 
 private:

@@ -147,11 +147,14 @@ ClipCard::ClipCard(const ClipItem &clip, double fontSize, QWidget *parent) : QWi
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     _title = new ElidedText(Fonts::ui(13, QFont::Medium), this);
-    _title->setColor(Colors::secondaryLabel());
     titleRow->addWidget(_title, 1);
     _checking = new AppSpinner(12, false, this);
     _checking->hide();
     titleRow->addWidget(_checking);
+    _clipDate = new QLabel(this);
+    _clipDate->setFont(Fonts::ui(11));
+    _clipDate->setTextFormat(Qt::PlainText);
+    titleRow->addWidget(_clipDate);
     column->addLayout(titleRow);
 
     _notice = new TintBox(tinted(Colors::red(), 0.1), Colors::red(), this);
@@ -174,7 +177,6 @@ ClipCard::ClipCard(const ClipItem &clip, double fontSize, QWidget *parent) : QWi
     _body->setTextFormat(Qt::PlainText); // links are not clickable here
     _body->setWordWrap(true);
     _body->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setTextColor(_body, Colors::label());
     column->addWidget(_body);
 
     _image = new ClipImageBox(this);
@@ -187,21 +189,18 @@ ClipCard::ClipCard(const ClipItem &clip, double fontSize, QWidget *parent) : QWi
     _memoText->setFont(Fonts::ui(13));
     _memoText->setWordWrap(true);
     _memoText->setTextFormat(Qt::PlainText);
-    setTextColor(_memoText, Colors::label());
     memoRow->addWidget(_memoText);
     column->addWidget(_memo);
 
     auto *footerRow = new QHBoxLayout;
     footerRow->setSpacing(6);
     _footer = new ElidedText(Fonts::ui(11), this);
-    _footer->setColor(Colors::secondaryLabel());
     footerRow->addWidget(_footer, 1);
     _marker = new QLabel(this);
     _marker->setFont(Fonts::ui(11, QFont::Medium));
     setTextColor(_marker, Colors::blue());
     footerRow->addWidget(_marker);
     _remove = new QToolButton(this);
-    _remove->setIcon(Icons::icon(IconRole::Close, Colors::secondaryLabel()));
     _remove->setIconSize(QSize(14, 14));
     _remove->setFixedSize(22, 22);
     _remove->setAutoRaise(true);
@@ -212,7 +211,45 @@ ClipCard::ClipCard(const ClipItem &clip, double fontSize, QWidget *parent) : QWi
     column->addLayout(footerRow);
 
     setFontSize(fontSize);
+    _applyColors();
     _apply();
+}
+
+void ClipCard::setReadingColors(const QColor &background, const QColor &text)
+{
+    if (background == _background && text == _text)
+        return;
+    _background = background;
+    _text = text;
+    _applyColors();
+}
+
+void ClipCard::_applyColors()
+{
+    const QColor secondary = Colors::secondaryOn(_text);
+    _title->setColor(secondary);
+    setTextColor(_clipDate, secondary);
+    setTextColor(_body, _text);
+    setTextColor(_memoText, _text);
+    _footer->setColor(secondary);
+    _remove->setIcon(Icons::icon(IconRole::Close, secondary));
+    update();
+}
+
+void ClipCard::setSelected(bool selected)
+{
+    if (selected == _selected)
+        return;
+    _selected = selected;
+    update();
+}
+
+void ClipCard::setCurrent(bool current)
+{
+    if (current == _current)
+        return;
+    _current = current;
+    update();
 }
 
 ClipCard::~ClipCard() = default;
@@ -235,6 +272,10 @@ void ClipCard::_apply()
     _memoText->setText(clips::cardText(_clip.memo.value_or(QString())));
     _memo->setVisible(_clip.hasMemo());
     _footer->setText(clips::footerText(_clip));
+    _clipDate->setText(clips::clipDateText(_clip));
+    _clipDate->setVisible(_clip.clipDate.has_value());
+    _clipDate->setToolTip(_clip.clipDate ? _clip.clipDate->toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QStringLiteral(" にクリップ")
+                                         : QString());
     const QString marker = clips::anchorMarker(_clip);
     _marker->setText(marker);
     _marker->setVisible(!marker.isEmpty());
@@ -265,6 +306,7 @@ QString ClipCard::bodyText() const { return _body->text(); }
 QString ClipCard::memoText() const { return _memo->isVisibleTo(this) ? _memoText->text() : QString(); }
 QString ClipCard::footerText() const { return _footer->text(); }
 QString ClipCard::markerText() const { return _marker->isVisibleTo(this) ? _marker->text() : QString(); }
+QString ClipCard::clipDateText() const { return _clipDate->isVisibleTo(this) ? _clipDate->text() : QString(); }
 bool ClipCard::showsNotice() const { return _notice->isVisibleTo(this); }
 bool ClipCard::showsChecking() const { return _checking->isVisibleTo(this); }
 bool ClipCard::showsImageBox() const { return _image->isVisibleTo(this); }
@@ -273,9 +315,33 @@ void ClipCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Colors::separator(), 1));
-    p.setBrush(_pressed ? Colors::grey6() : Colors::background());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    // On the reading background: the card is that background, its border
+    // and pressed shade are the reading text colour, faint.
+    QColor border = _text;
+    border.setAlphaF(0.16f);
+    QColor fill = _background;
+    if (_pressed) {
+        QColor shade = _text;
+        shade.setAlphaF(0.06f);
+        fill = Colors::over(shade, _background);
+    }
+    if (_selected) {
+        QColor tint = Colors::blue();
+        tint.setAlphaF(0.14f);
+        fill = Colors::over(tint, fill);
+        border = Colors::blue();
+    }
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(border, _selected ? 2 : 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, 10, 10);
+    if (_current && hasFocus()) {
+        QColor ring = Colors::blue();
+        ring.setAlphaF(0.5f);
+        p.setPen(QPen(ring, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), 8, 8);
+    }
 }
 
 void ClipCard::mousePressEvent(QMouseEvent *event)
@@ -296,10 +362,13 @@ void ClipCard::mouseReleaseEvent(QMouseEvent *event)
     update();
     if (!wasPressed || !rect().contains(event->position().toPoint()))
         return;
+    const Qt::KeyboardModifiers mods = event->modifiers();
     if (event->button() == Qt::MiddleButton)
         emit openRequested(true);
+    else if (event->button() == Qt::LeftButton && (mods & (Qt::ControlModifier | Qt::ShiftModifier)))
+        emit selectRequested(mods); // as in a file list: Command/Control or Shift chooses
     else if (event->button() == Qt::LeftButton)
-        emit openRequested(event->modifiers().testFlag(Qt::ControlModifier) || event->modifiers().testFlag(Qt::MetaModifier));
+        emit openRequested(mods.testFlag(Qt::MetaModifier));
 }
 
 void ClipCard::contextMenuEvent(QContextMenuEvent *event)

@@ -2,8 +2,10 @@
 // One clip on the clips screen: topic title (with a spinner while the reply
 // check works on it), the check's notice, the body as plain text, the image,
 // the memo, and the footer with number, name, time, votes, reply markers and
-// a remove button. A click opens the clip (Command/Control or the middle
-// button: a new tab); a right-click asks for the clip menu.
+// a remove button, on the reading colours. A click opens the clip (the
+// middle button: a new tab); Command/Control+click and Shift+click choose
+// cards instead; a right-click asks for the clip menu.
+#include "logic/clipcollection.h"
 #include "logic/clipitem.h"
 
 #include <QWidget>
@@ -28,6 +30,14 @@ public:
     void setNotice(const QString &notice); // empty: no notice
     void setChecking(bool checking);
     void setFontSize(double fontSize);
+    // The reading background and its text colour (readingcolors).
+    void setReadingColors(const QColor &background, const QColor &text);
+    // Chosen among several (a tinted fill and a blue border).
+    void setSelected(bool selected);
+    bool isSelected() const { return _selected; }
+    // The card keys act on; drawn only while the card has the focus.
+    void setCurrent(bool current);
+    bool isCurrent() const { return _current; }
 
     // What the user sees, for tests.
     QString titleText() const;
@@ -36,6 +46,7 @@ public:
     QString memoText() const; // empty when no memo is shown
     QString footerText() const;
     QString markerText() const; // empty when no marker is shown
+    QString clipDateText() const;
     bool showsNotice() const;
     bool showsChecking() const;
     bool showsImageBox() const;
@@ -45,6 +56,8 @@ public:
 
 signals:
     void openRequested(bool newTab);
+    // Control/Command+click (toggle) or Shift+click (a range), with the keys held.
+    void selectRequested(Qt::KeyboardModifiers modifiers);
     void menuRequested();
     void removeRequested();
 
@@ -58,7 +71,10 @@ private:
     void _apply();
 
     ClipItem _clip;
+    void _applyColors();
+
     ElidedText *_title = nullptr;
+    QLabel *_clipDate = nullptr;
     AppSpinner *_checking = nullptr;
     QWidget *_notice = nullptr;
     QLabel *_noticeText = nullptr;
@@ -70,4 +86,8 @@ private:
     QLabel *_marker = nullptr;
     QToolButton *_remove = nullptr;
     bool _pressed = false;
+    bool _selected = false;
+    bool _current = false;
+    QColor _background{Qt::white};
+    QColor _text{Qt::black};
 };

@@ -2,7 +2,8 @@
 // The strip of label chips above the clips: one chip per label, the name
 // ("未分類" for an empty name) and, when clips carry the label, their count
 // in parentheses in a smaller size. The selected chip is blue with white bold
-// text. Scrolls sideways when the chips are wider than the screen.
+// text. Scrolls sideways when the chips are wider than the screen: an edge
+// with more chips beyond it fades out under an arrow button that scrolls.
 #include "logic/clipitem.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@ public:
     QString displayText() const;
     void setSelectedChip(bool selected);
     bool isSelectedChip() const { return _selected; }
+    void setReadingColors(const QColor &background, const QColor &text);
     QSize sizeHint() const override;
 
 protected:
@@ -35,7 +37,12 @@ private:
     QString _name;
     int _count;
     bool _selected = false;
+    QColor _background{Qt::white};
+    QColor _text{Qt::black};
 };
+
+class QToolButton;
+class ClipBarEdge;
 
 class ClipLabelBar : public QScrollArea {
     Q_OBJECT
@@ -44,6 +51,13 @@ public:
     void setLabels(const QList<ClipLabelItem> &labels, const QHash<qint64, int> &counts, qint64 selectedId);
     QList<ClipLabelChip *> chips() const { return _chips; }
     ClipLabelChip *chip(qint64 labelId) const;
+    // The page's reading colours: chips and the edges' fade follow them.
+    void setReadingColors(const QColor &background, const QColor &text);
+    // The arrow buttons at the edges; shown only while chips lie beyond that edge.
+    QToolButton *scrollLeftButton() const;
+    QToolButton *scrollRightButton() const;
+    // Scrolls by most of the bar's width (negative: to the left).
+    void scrollByPage(int direction);
 
     static constexpr int barHeight = 50;
 
@@ -53,9 +67,19 @@ signals:
 protected:
     // No scroll bar takes room from the chips: the wheel scrolls them sideways.
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _updateEdges();
+
     QWidget *_row;
     QHBoxLayout *_layout;
     QList<ClipLabelChip *> _chips;
+    QList<ClipLabelItem> _shownLabels;
+    QHash<qint64, int> _shownCounts;
+    qint64 _shownSelected = 0;
+    ClipBarEdge *_left;
+    ClipBarEdge *_right;
+    QColor _background{Qt::white};
+    QColor _text{Qt::black};
 };

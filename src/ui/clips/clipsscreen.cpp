@@ -14,13 +14,18 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/navigationbar.h"
 #include "ui/kit/navigationstack.h"
+#include "ui/kit/readingcolors.h"
+#include "ui/kit/segmentedcontrol.h"
+#include "ui/lists/listparts.h"
 #include "ui/reading/topicdetailscreen.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,20 +42,34 @@ void setTextColor(QWidget *w, const QColor &color)
     w->setPalette(pal);
 }
 
-// The progress strip of the reply check: tinted blue, a small spinner and the text.
-class StatusStrip : public QWidget {
+// A strip tinted with the system blue: the progress of the reply check (a
+// small spinner and the text), the bar of the chosen cards.
+class BlueStrip : public QWidget {
 public:
-    using QWidget::QWidget;
+    BlueStrip(float alpha, QWidget *parent) : QWidget(parent), _alpha(alpha) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         QColor tint = Colors::blue();
-        tint.setAlphaF(0.1f);
+        tint.setAlphaF(_alpha);
         p.fillRect(rect(), tint);
     }
+
+private:
+    float _alpha;
 };
+QPushButton *stripButton(const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(Fonts::ui(13, QFont::Medium));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 6px; }").arg(Colors::css(color)));
+    return b;
+}
+
 // The pauses between the background checks belong to the screen: closing it
 // ends them instead of leaving the run suspended until its timer fires.
 ClipsStateOptions withOwnedPauses(ClipsStateOptions options, const QObject *owner)
@@ -77,6 +96,28 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
     _menuButton = _navBar->addTrailingButton(IconRole::Menu, QStringLiteral("メニュー"), [this] { showMenu(); });
     column->addWidget(_navBar);
 
+    // Fixed under the navigation bar while cards are chosen, however far the list is scrolled.
+    _selectionBar = new BlueStrip(0.12f, this);
+    auto *selectionRow = new QHBoxLayout(_selectionBar);
+    selectionRow->setContentsMargins(12, 4, 6, 4);
+    selectionRow->setSpacing(2);
+    _selectionText = new QLabel(_selectionBar);
+    _selectionText->setFont(Fonts::ui(13, QFont::Bold));
+    setTextColor(_selectionText, Colors::blue());
+    selectionRow->addWidget(_selectionText, 1);
+    auto addStripButton = [&](const QString &text, const QColor &color, auto action) {
+        QPushButton *b = stripButton(text, color, _selectionBar);
+        connect(b, &QPushButton::clicked, this, action);
+        selectionRow->addWidget(b);
+        _selectionButtons.append(b);
+    };
+    addStripButton(QStringLiteral("ラベルを変更…"), Colors::blue(), [this] { moveSelected(); });
+    addStripButton(QStringLiteral("削除"), Colors::red(), [this] { deleteSelected(); });
+    addStripButton(QStringLiteral("すべて選択"), Colors::blue(), [this] { _state->selectAllShown(); });
+    addStripButton(QStringLiteral("解除"), Colors::blue(), [this] { _state->clearSelection(); });
+    _selectionBar->hide();
+    column->addWidget(_selectionBar);
+
     auto *contentHost = new QWidget(this);
     _content = new QStackedLayout(contentHost);
     _loadingPage = new QWidget(contentHost);
@@ -96,7 +137,26 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
     connect(_labelBar, &ClipLabelBar::labelSelected, this, [this](qint64 id) { _state->selectLabel(id); });
     bodyLayout->addWidget(_labelBar);
 
-    _status = new StatusStrip(_body);
+    _filterRow = new QWidget(_body);
+    auto *filterLayout = new QHBoxLayout(_filterRow);
+    filterLayout->setContentsMargins(12, 0, 12, 6);
+    filterLayout->setSpacing(8);
+    _filter = listparts::searchField(QStringLiteral("クリップを絞り込む"), _filterRow);
+    _filter->setClearButtonEnabled(true);
+    _filter->setToolTip(QStringLiteral("本文・メモ・トピック名から絞り込みます"));
+    // Each keystroke filters at once: the texts are normalised once and kept.
+    connect(_filter, &QLineEdit::textChanged, this, [this](const QString &text) { _state->setFilter(text); });
+    filterLayout->addWidget(_filter, 1);
+    _order = new SegmentedControl({clips::orderName(clips::ClipOrder::clipped), clips::orderName(clips::ClipOrder::posted)}, _filterRow);
+    _order->setToolTip(QStringLiteral("並び順: 新しいものから"));
+    _order->setSelectedIndex(_state->order() == clips::ClipOrder::posted ? 1 : 0);
+    connect(_order, &SegmentedControl::chosen, this, [this](int index) {
+        _state->setOrder(index == 1 ? clips::ClipOrder::posted : clips::ClipOrder::clipped);
+    });
+    filterLayout->addWidget(_order);
+    bodyLayout->addWidget(_filterRow);
+
+    _status = new BlueStrip(0.1f, _body);
     auto *statusRow = new QHBoxLayout(_status);
     statusRow->setContentsMargins(16, 6, 16, 6);
     statusRow->setSpacing(8);
@@ -166,16 +226,38 @@ ClipsScreen::~ClipsScreen()
 
 void ClipsScreen::_applyBackground()
 {
-    const QColor bg = SettingsService::instance().backgroundColor();
+    // The cards show comments: the page, the chips, the filter and the cards
+    // take the reading colours, as the reading view's surfaces do.
+    const SettingsService &settings = SettingsService::instance();
+    const QColor bg = settings.backgroundColor();
+    const QColor text = settings.getTextColor();
     for (QWidget *w : {static_cast<QWidget *>(_scroll->viewport()), _body}) {
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, bg);
-        w->setPalette(pal);
+        readingcolors::apply(w, settings);
         w->setAutoFillBackground(true);
     }
+    _labelBar->setReadingColors(bg, text);
+    QColor faint = text;
+    faint.setAlphaF(0.08f);
+    QColor placeholder = Colors::secondaryOn(text);
+    _filter->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 10px; padding: 0 4px; }")
+                               .arg(Colors::css(Colors::over(faint, bg)), Colors::css(text)));
+    QPalette fieldPalette = _filter->palette();
+    fieldPalette.setColor(QPalette::PlaceholderText, placeholder);
+    _filter->setPalette(fieldPalette);
+    _order->setTextColor(text);
+    for (ClipCard *c : std::as_const(_cards))
+        c->setReadingColors(bg, text);
 }
 
 bool ClipsScreen::showsLoadingSpinner() const { return _content->currentWidget() == _loadingPage; }
+
+QPushButton *ClipsScreen::selectionButton(const QString &text) const
+{
+    for (QPushButton *b : _selectionButtons)
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
 
 ClipCard *ClipsScreen::card(const QString &key) const
 {
@@ -231,20 +313,24 @@ void ClipsScreen::_redraw()
     const bool listChanged = _state->listRevision() != _shownRevision;
     if (listChanged) {
         _shownRevision = _state->listRevision();
-        _labelBar->setLabels(_state->labels(), _state->labelCounts(), _state->selectedLabelId());
+        _labelBar->setLabels(_state->chipLabels(), _state->labelCounts(), _state->selectedLabelId());
     }
     const QString status = _state->updateStatusText();
     _statusText->setText(status);
     _status->setVisible(!status.isEmpty());
     _syncCards(listChanged);
+    _syncSelection();
     emit redrawn();
 }
 
 ClipCard *ClipsScreen::_makeCard(const ClipItem &clip)
 {
-    auto *card = new ClipCard(clip, SettingsService::instance().fontSize(), _cardsColumn);
+    const SettingsService &settings = SettingsService::instance();
+    auto *card = new ClipCard(clip, settings.fontSize(), _cardsColumn);
+    card->setReadingColors(settings.backgroundColor(), settings.getTextColor());
     const QString key = clips::clipKey(clip);
     connect(card, &ClipCard::openRequested, this, [this, key](bool newTab) { openClip(key, newTab); });
+    connect(card, &ClipCard::selectRequested, this, [this, key](Qt::KeyboardModifiers mods) { _select(key, mods); });
     connect(card, &ClipCard::menuRequested, this, [this, key] { showClipMenu(key); });
     connect(card, &ClipCard::removeRequested, this, [this, key] { _removeClip(key); });
     return card;
@@ -253,8 +339,11 @@ ClipCard *ClipsScreen::_makeCard(const ClipItem &clip)
 void ClipsScreen::_syncCards(bool listChanged)
 {
     if (listChanged) {
-        const bool labelSwitched = _shownLabel != _state->selectedLabelId();
-        _shownLabel = _state->selectedLabelId();
+        // Another chip, filter or order is another list: it starts at the top.
+        const QString query = QString::number(_state->selectedLabelId()) + QLatin1Char('\n') + _state->filterText().trimmed()
+                              + QLatin1Char('\n') + clips::orderKey(_state->order());
+        const bool labelSwitched = _shownQuery != query;
+        _shownQuery = query;
         _visible = _state->visibleClips();
         // Reuse the cards of clips still shown, so a reload keeps the place
         // the reader scrolled to; a label switch starts from the top.
@@ -286,6 +375,7 @@ void ClipsScreen::_syncCards(bool listChanged)
         _cards = built;
         if (labelSwitched)
             _scroll->verticalScrollBar()->setValue(0);
+        _empty->setText(_state->isFiltering() ? QStringLiteral("一致するクリップはありません") : QStringLiteral("クリップはありません"));
         _empty->setVisible(_visible.isEmpty());
         _cardsColumn->setVisible(!_visible.isEmpty());
     } else {
@@ -303,6 +393,25 @@ void ClipsScreen::_syncCards(bool listChanged)
         c->setChecking(c->key() == checking);
     }
     _scheduleFill();
+}
+
+void ClipsScreen::_syncSelection()
+{
+    const ClipSelection &selection = _state->selection();
+    for (ClipCard *c : std::as_const(_cards)) {
+        c->setSelected(selection.contains(c->key()));
+        c->setCurrent(c->key() == selection.current());
+    }
+    _selectionText->setText(QStringLiteral("%1件を選択中").arg(selection.count()));
+    _selectionBar->setVisible(!selection.isEmpty());
+}
+
+void ClipsScreen::_select(const QString &key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        _state->extendSelection(key, modifiers.testFlag(Qt::ControlModifier));
+    else
+        _state->toggleSelected(key);
 }
 
 void ClipsScreen::_scheduleFill()
@@ -334,6 +443,8 @@ void ClipsScreen::_buildMore()
         ClipCard *card = _makeCard(_visible.at(i));
         card->setNotice(_state->badge(card->key()));
         card->setChecking(card->key() == checking);
+        card->setSelected(_state->selection().contains(card->key()));
+        card->setCurrent(card->key() == _state->selection().current());
         _cardsLayout->addWidget(card);
         _cards.append(card);
     }
@@ -416,6 +527,9 @@ void ClipsScreen::showClipMenu(const QString &key)
                 if (auto failure = self->_state->updateMemo(clip.topicId, clip.no, QString()))
                     AppToast::instance().show(self, QStringLiteral("メモを削除できませんでした: ") + *failure);
                 break;
+            case E::changeLabel:
+                self->showLabelChoice({key});
+                break;
             case E::copy:
                 QGuiApplication::clipboard()->setText(clip.body);
                 break;
@@ -452,11 +566,99 @@ void ClipsScreen::showMemoDialog(const QString &key)
 
 void ClipsScreen::_removeClip(const QString &key)
 {
-    const ClipItem *found = _state->clipByKey(key);
-    if (!found)
+    // One clip goes at once, as it always did; its toast can take it back.
+    _removeClips({key});
+}
+
+void ClipsScreen::_removeClips(const QStringList &keys)
+{
+    QString what;
+    if (keys.size() == 1) {
+        if (const ClipItem *one = _state->clipByKey(keys.constFirst()))
+            what = QStringLiteral("No.%1 のクリップを削除しました").arg(one->no);
+    } else {
+        what = QStringLiteral("%1件のクリップを削除しました").arg(keys.size());
+    }
+    ClipsState::Removal removal = _state->removeClips(keys);
+    if (removal.failure) {
+        AppToast::instance().show(this, QStringLiteral("クリップを削除できませんでした: ") + *removal.failure);
         return;
-    if (auto failure = _state->removeClip(found->topicId, found->no))
-        AppToast::instance().show(this, QStringLiteral("クリップを削除できませんでした: ") + *failure);
+    }
+    if (removal.removed.isEmpty())
+        return;
+    _state->clearSelection();
+    QPointer<ClipsScreen> self(this);
+    AppToast::instance().showWithAction(this, what, QStringLiteral("元に戻す"), [self, removed = removal.removed] {
+        if (!self)
+            return;
+        // Exactly as they were: label, memo and the time of clipping.
+        if (auto failure = self->_state->restoreClips(removed))
+            AppToast::instance().show(self, QStringLiteral("元に戻せませんでした: ") + *failure);
+    });
+}
+
+void ClipsScreen::moveSelected()
+{
+    const QStringList keys = _state->selection().selectedIn(_state->visibleKeys());
+    if (!keys.isEmpty())
+        showLabelChoice(keys);
+}
+
+void ClipsScreen::deleteSelected()
+{
+    const QStringList keys = _state->selection().selectedIn(_state->visibleKeys());
+    if (keys.isEmpty())
+        return;
+    auto *alert = new AlertDialog(QStringLiteral("%1件のクリップを削除").arg(keys.size()),
+                                  QStringLiteral("選んだクリップを削除します。よろしいですか？"));
+    alert->addAction(QStringLiteral("キャンセル"), ActionStyle::Default);
+    QPointer<ClipsScreen> self(this);
+    alert->addAction(QStringLiteral("削除"), ActionStyle::Destructive, [self, keys](const QString &) {
+        if (self)
+            self->_removeClips(keys);
+    });
+    alert->present(this);
+}
+
+void ClipsScreen::showLabelChoice(const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return;
+    // The label all of them carry, if they share one: marked in the sheet.
+    std::optional<qint64> shared;
+    for (const QString &key : keys) {
+        const ClipItem *c = _state->clipByKey(key);
+        if (!c)
+            continue;
+        if (!shared)
+            shared = c->labelId;
+        else if (*shared != c->labelId) {
+            shared = clips::allLabelsId;
+            break;
+        }
+    }
+    auto *sheet = new ActionSheet(keys.size() == 1 ? QStringLiteral("ラベルを変更") : QStringLiteral("%1件のラベルを変更").arg(keys.size()));
+    QPointer<ClipsScreen> self(this);
+    for (const ClipLabelItem &label : _state->labels()) {
+        // The my-comment label holds what the reader posted: never chosen by hand, as when clipping.
+        if (label.name == clips::myCommentLabelName())
+            continue;
+        const QString name = label.id == 0 || label.name.isEmpty() ? clips::unclassifiedName() : label.name;
+        const QString text = shared == label.id ? name + QStringLiteral(" ✓") : name;
+        sheet->addAction(text, [self, keys, id = label.id, name] {
+            if (!self)
+                return;
+            if (auto failure = self->_state->moveClips(keys, id)) {
+                AppToast::instance().show(self, QStringLiteral("ラベルを変更できませんでした: ") + *failure);
+                return;
+            }
+            self->_state->clearSelection();
+            AppToast::instance().show(self, keys.size() == 1 ? QStringLiteral("「%1」に移動しました").arg(name)
+                                                             : QStringLiteral("%1件を「%2」に移動しました").arg(keys.size()).arg(name));
+        });
+    }
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(this);
 }
 
 void ClipsScreen::openClip(const QString &key, bool newTab)

@@ -1,7 +1,9 @@
 #pragma once
-// The クリップ section: the clipped comments of one label at a time as
-// cards, the label chips, the progress of the reply check, and the menu
-// (label management, check all labels). Cards are built as they come into
+// The クリップ section: the clipped comments of one label (or all of them)
+// at a time as cards, the label chips, a filter and the order, the progress
+// of the reply check, and the menu (label management, check all labels).
+// Cards chosen with Control/Command+click and Shift+click move to a label or
+// are removed together; a removal can be taken back from its toast. Cards are built as they come into
 // reach of the viewport, so a large archive opens as fast as a small one.
 // Reads the clips when first shown; reloads on clipsUpdateNotifier (a hidden
 // screen reads them when next shown), after label management closes and on
@@ -22,7 +24,10 @@ class ClipCard;
 class ClipLabelBar;
 class NavigationBar;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QScrollArea;
+class SegmentedControl;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -52,6 +57,11 @@ public:
     void showClipMenu(const QString &key);
     void showMemoDialog(const QString &key);
     void openClip(const QString &key, bool newTab);
+    // "ラベルを変更…" for these clips: a sheet of the labels.
+    void showLabelChoice(const QStringList &keys);
+    // The chosen cards: to a label (a sheet), or removed after one question.
+    void moveSelected();
+    void deleteSelected();
     QCoro::Task<> openLabelManagement();
 
     // Widgets, for tests and the shell.
@@ -64,6 +74,11 @@ public:
     QToolButton *menuButton() const { return _menuButton; }
     QToolButton *refreshButton() const { return _refreshButton; }
     QScrollArea *scrollArea() const { return _scroll; }
+    QLineEdit *filterField() const { return _filter; }
+    SegmentedControl *orderSwitch() const { return _order; }
+    QWidget *selectionBar() const { return _selectionBar; }
+    QLabel *selectionLabel() const { return _selectionText; }
+    QPushButton *selectionButton(const QString &text) const;
     bool showsLoadingSpinner() const;
 
     // Cards built at a time as the reader scrolls towards the end.
@@ -91,6 +106,9 @@ private:
     void _showBanner(const ClipReplyBanner &banner);
     void _open(const ClipOpenRequest &request, bool newTab);
     void _removeClip(const QString &key);
+    void _removeClips(const QStringList &keys);
+    void _select(const QString &key, Qt::KeyboardModifiers modifiers);
+    void _syncSelection();
     ClipCard *_makeCard(const ClipItem &clip);
 
     std::shared_ptr<ClipsState> _state;
@@ -100,7 +118,7 @@ private:
     Observable::Subscription _clipsSub;
     Observable::Subscription _settingsSub;
     quint64 _shownRevision = ~quint64(0);
-    qint64 _shownLabel = -1;
+    QString _shownQuery; // chip, filter and order of the list shown: a new one starts at the top
     QList<ClipItem> _visible; // the selected label's clips, as shown
     QList<ClipCard *> _cards; // built cards: the first _cards.size() of _visible
     bool _fillScheduled = false;
@@ -117,6 +135,12 @@ private:
     QWidget *_status = nullptr;
     QLabel *_statusText = nullptr;
     QLabel *_empty = nullptr;
+    QWidget *_filterRow = nullptr;
+    QLineEdit *_filter = nullptr;
+    SegmentedControl *_order = nullptr;
+    QWidget *_selectionBar = nullptr;
+    QLabel *_selectionText = nullptr;
+    QList<QPushButton *> _selectionButtons;
     QWidget *_cardsColumn = nullptr;
     QVBoxLayout *_cardsLayout = nullptr;
 };

@@ -36,20 +36,35 @@ ToastView *AppToast::currentToast() const
 
 QCoro::Task<> AppToast::show(QWidget *context, const QString &message, std::function<void()> onTap)
 {
-    if (message.trimmed().isEmpty())
+    auto toast = std::make_shared<ToastEntry>();
+    toast->message = message;
+    toast->onTap = std::move(onTap);
+    return _enqueue(context, std::move(toast));
+}
+
+QCoro::Task<> AppToast::showWithAction(QWidget *context, const QString &message, const QString &actionText,
+                                       std::function<void()> action)
+{
+    auto toast = std::make_shared<ToastEntry>();
+    toast->message = message;
+    toast->onTap = std::move(action);
+    toast->actionText = actionText;
+    return _enqueue(context, std::move(toast));
+}
+
+QCoro::Task<> AppToast::_enqueue(QWidget *context, std::shared_ptr<ToastEntry> toast)
+{
+    if (toast->message.trimmed().isEmpty())
         co_return;
     // Only the end of the queue is compared: the notice on screen may repeat.
-    if (!_queue.empty() && _queue.back()->message == message)
+    if (!_queue.empty() && _queue.back()->message == toast->message)
         co_return;
     NavigationStack *stack = NavigationStack::rootOf(context);
     if (!stack)
         co_return;
 
-    auto toast = std::make_shared<ToastEntry>();
-    toast->message = message;
     toast->duration = _duration;
     toast->overlay = stack->overlay();
-    toast->onTap = std::move(onTap);
     _queue.push_back(toast);
 
     if (_isPresenting)
@@ -70,7 +85,7 @@ QCoro::Task<> AppToast::_present(std::shared_ptr<ToastEntry> toast)
     Overlay *overlay = toast->overlay.data();
     if (!overlay)
         co_return; // its window is gone: nothing to show, nothing to wait for
-    auto *view = new ToastView(toast->message, bool(toast->onTap));
+    auto *view = new ToastView(toast->message, bool(toast->onTap), nullptr, toast->actionText);
     toast->entry = view;
     std::weak_ptr<ToastEntry> weak = toast;
     connect(view, &ToastView::clicked, this, [this, weak] {

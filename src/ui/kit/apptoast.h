@@ -33,6 +33,10 @@ public:
     // ignored. The call that starts presenting completes when the queue is
     // empty again; every other call completes at once.
     QCoro::Task<> show(QWidget *context, const QString &message, std::function<void()> onTap = {});
+    // The same with an action shown as a button at the toast's right
+    // ("元に戻す"); only that button runs it.
+    QCoro::Task<> showWithAction(QWidget *context, const QString &message, const QString &actionText,
+                                 std::function<void()> action);
 
     void setDuration(std::chrono::milliseconds duration) { _duration = duration; }
     std::chrono::milliseconds duration() const { return _duration; }
@@ -53,10 +57,12 @@ private:
         std::chrono::milliseconds duration{0};
         QPointer<Overlay> overlay;
         std::function<void()> onTap;
+        QString actionText;
         QPointer<ToastView> entry;
         bool dismissed = false;
     };
 
+    QCoro::Task<> _enqueue(QWidget *context, std::shared_ptr<ToastEntry> toast);
     QCoro::Task<> _present(std::shared_ptr<ToastEntry> toast);
     void _dismiss(ToastEntry &toast);
     void _tap(const std::shared_ptr<ToastEntry> &toast);
