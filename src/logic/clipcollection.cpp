@@ -23,7 +23,7 @@ ClipOrder orderFromKey(const QString &key) { return key == QLatin1String("posted
 
 QString orderName(ClipOrder order)
 {
-    return order == ClipOrder::posted ? QStringLiteral("投稿日時") : QStringLiteral("クリップ日時");
+    return order == ClipOrder::posted ? QStringLiteral("投稿順") : QStringLiteral("クリップ順");
 }
 
 QString filterText(const ClipItem &clip)

@@ -25,7 +25,7 @@ enum class ClipOrder { clipped, posted };
 // The preference's text ("clipped", "posted"); anything else reads as clipped.
 QString orderKey(ClipOrder order);
 ClipOrder orderFromKey(const QString &key);
-QString orderName(ClipOrder order); // "クリップ日時", "投稿日時"
+QString orderName(ClipOrder order); // "クリップ順", "投稿順"
 
 // What the filter looks through, normalised as the archive search
 // normalises (width, case and kana forms meet): topic title, body and memo.

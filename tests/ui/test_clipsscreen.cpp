@@ -559,8 +559,10 @@ private slots:
             ClipsWindow w;
             QCOMPARE(cardNumbers(w.screen), (QList<int>{3, 2, 1}));
             QVERIFY(w.screen->cards().first()->clipDateText().startsWith(QStringLiteral("クリップ ")));
+            QCOMPARE(w.screen->shownCountLabel()->text(), QStringLiteral("3件"));
             QTest::keyClicks(w.screen->filterField(), QStringLiteral("abc"));
             QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+            QCOMPARE(w.screen->shownCountLabel()->text(), QStringLiteral("1件"));
             w.screen->filterField()->clear();
             w.screen->filterField()->insert(QStringLiteral("カタカナ")); // as an input method commits it
             QCOMPARE(cardNumbers(w.screen), QList<int>{2});

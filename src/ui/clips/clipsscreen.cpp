@@ -137,23 +137,30 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
     connect(_labelBar, &ClipLabelBar::labelSelected, this, [this](qint64 id) { _state->selectLabel(id); });
     bodyLayout->addWidget(_labelBar);
 
+    // The filter across the pane; under it how many clips are shown and their order.
     _filterRow = new QWidget(_body);
-    auto *filterLayout = new QHBoxLayout(_filterRow);
-    filterLayout->setContentsMargins(12, 0, 12, 6);
-    filterLayout->setSpacing(8);
-    _filter = listparts::searchField(QStringLiteral("クリップを絞り込む"), _filterRow);
+    auto *filterColumn = new QVBoxLayout(_filterRow);
+    filterColumn->setContentsMargins(12, 0, 12, 4);
+    filterColumn->setSpacing(6);
+    _filter = listparts::searchField(QStringLiteral("本文・メモ・トピック名で絞り込む"), _filterRow);
     _filter->setClearButtonEnabled(true);
-    _filter->setToolTip(QStringLiteral("本文・メモ・トピック名から絞り込みます"));
     // Each keystroke filters at once: the texts are normalised once and kept.
     connect(_filter, &QLineEdit::textChanged, this, [this](const QString &text) { _state->setFilter(text); });
-    filterLayout->addWidget(_filter, 1);
+    filterColumn->addWidget(_filter);
+    auto *orderRow = new QHBoxLayout;
+    orderRow->setSpacing(8);
+    _shownCount = new QLabel(_filterRow);
+    _shownCount->setFont(Fonts::ui(12));
+    orderRow->addWidget(_shownCount, 1);
     _order = new SegmentedControl({clips::orderName(clips::ClipOrder::clipped), clips::orderName(clips::ClipOrder::posted)}, _filterRow);
-    _order->setToolTip(QStringLiteral("並び順: 新しいものから"));
+    _order->setFont(Fonts::ui(12));
+    _order->setToolTip(QStringLiteral("並び順（新しいものから）"));
     _order->setSelectedIndex(_state->order() == clips::ClipOrder::posted ? 1 : 0);
     connect(_order, &SegmentedControl::chosen, this, [this](int index) {
         _state->setOrder(index == 1 ? clips::ClipOrder::posted : clips::ClipOrder::clipped);
     });
-    filterLayout->addWidget(_order);
+    orderRow->addWidget(_order);
+    filterColumn->addLayout(orderRow);
     bodyLayout->addWidget(_filterRow);
 
     _status = new BlueStrip(0.1f, _body);
@@ -245,6 +252,7 @@ void ClipsScreen::_applyBackground()
     fieldPalette.setColor(QPalette::PlaceholderText, placeholder);
     _filter->setPalette(fieldPalette);
     _order->setTextColor(text);
+    setTextColor(_shownCount, Colors::secondaryOn(text));
     for (ClipCard *c : std::as_const(_cards))
         c->setReadingColors(bg, text);
 }
@@ -328,11 +336,11 @@ ClipCard *ClipsScreen::_makeCard(const ClipItem &clip)
     const SettingsService &settings = SettingsService::instance();
     auto *card = new ClipCard(clip, settings.fontSize(), _cardsColumn);
     card->setReadingColors(settings.backgroundColor(), settings.getTextColor());
-    const QString key = clips::clipKey(clip);
-    connect(card, &ClipCard::openRequested, this, [this, key](bool newTab) { openClip(key, newTab); });
-    connect(card, &ClipCard::selectRequested, this, [this, key](Qt::KeyboardModifiers mods) { _select(key, mods); });
-    connect(card, &ClipCard::menuRequested, this, [this, key] { showClipMenu(key); });
-    connect(card, &ClipCard::removeRequested, this, [this, key] { _removeClip(key); });
+    // A card may show another clip later (a filter keystroke reuses the cards): ask it for its key.
+    connect(card, &ClipCard::openRequested, this, [this, card](bool newTab) { openClip(card->key(), newTab); });
+    connect(card, &ClipCard::selectRequested, this, [this, card](Qt::KeyboardModifiers mods) { _select(card->key(), mods); });
+    connect(card, &ClipCard::menuRequested, this, [this, card] { showClipMenu(card->key()); });
+    connect(card, &ClipCard::removeRequested, this, [this, card] { _removeClip(card->key()); });
     return card;
 }
 
@@ -351,18 +359,28 @@ void ClipsScreen::_syncCards(bool listChanged)
         for (ClipCard *c : std::as_const(_cards))
             old.insert(c->key(), c);
         const qsizetype want = std::min<qsizetype>(_visible.size(), labelSwitched ? cardBatch : std::max<qsizetype>(_cards.size(), cardBatch));
-        QList<ClipCard *> built;
-        built.reserve(want);
+        QList<ClipCard *> built(want, nullptr);
         for (qsizetype i = 0; i < want; ++i) {
             const ClipItem &clip = _visible.at(i);
-            ClipCard *card = old.take(clips::clipKey(clip));
-            if (card)
+            if (ClipCard *card = old.take(clips::clipKey(clip))) {
                 card->setClip(clip);
-            else
-                card = _makeCard(clip);
-            built.append(card);
+                built[i] = card;
+            }
         }
-        for (ClipCard *gone : std::as_const(old)) {
+        // Cards of clips no longer shown show the new ones: a filter keystroke
+        // changes texts instead of building a dozen cards anew.
+        QList<ClipCard *> spare = old.values();
+        old.clear();
+        for (qsizetype i = 0; i < want; ++i) {
+            if (built[i])
+                continue;
+            if (!spare.isEmpty())
+                built[i] = spare.takeLast();
+            else
+                built[i] = _makeCard(_visible.at(i));
+            built[i]->setClip(_visible.at(i));
+        }
+        for (ClipCard *gone : std::as_const(spare)) {
             _cardsLayout->removeWidget(gone);
             gone->deleteLater();
         }
@@ -375,6 +393,7 @@ void ClipsScreen::_syncCards(bool listChanged)
         _cards = built;
         if (labelSwitched)
             _scroll->verticalScrollBar()->setValue(0);
+        _shownCount->setText(QStringLiteral("%1件").arg(_visible.size()));
         _empty->setText(_state->isFiltering() ? QStringLiteral("一致するクリップはありません") : QStringLiteral("クリップはありません"));
         _empty->setVisible(_visible.isEmpty());
         _cardsColumn->setVisible(!_visible.isEmpty());

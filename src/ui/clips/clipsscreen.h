@@ -76,6 +76,7 @@ public:
     QScrollArea *scrollArea() const { return _scroll; }
     QLineEdit *filterField() const { return _filter; }
     SegmentedControl *orderSwitch() const { return _order; }
+    QLabel *shownCountLabel() const { return _shownCount; }
     QWidget *selectionBar() const { return _selectionBar; }
     QLabel *selectionLabel() const { return _selectionText; }
     QPushButton *selectionButton(const QString &text) const;
@@ -138,6 +139,7 @@ private:
     QWidget *_filterRow = nullptr;
     QLineEdit *_filter = nullptr;
     SegmentedControl *_order = nullptr;
+    QLabel *_shownCount = nullptr;
     QWidget *_selectionBar = nullptr;
     QLabel *_selectionText = nullptr;
     QList<QPushButton *> _selectionButtons;
