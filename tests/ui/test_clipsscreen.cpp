@@ -634,6 +634,12 @@ private slots:
         click(5, Qt::ControlModifier);
         click(1, Qt::ControlModifier);
         QCOMPARE(chosen(), (QList<int>{4, 3, 2}));
+        // Typing a filter keeps the chosen cards it still shows.
+        w.screen->filterField()->setFocus();
+        w.screen->filterField()->insert(QStringLiteral("本文"));
+        QCOMPARE(cardNumbers(w.screen), (QList<int>{5, 4, 3, 2, 1}));
+        QCOMPARE(chosen(), (QList<int>{4, 3, 2}));
+        w.screen->filterField()->clear();
 
         // To a label, in one step.
         w.screen->selectionButton(QStringLiteral("ラベルを変更…"))->click();
@@ -702,6 +708,33 @@ private slots:
         QTest::mouseClick(buttonNamed(sheet, QStringLiteral("ニュース")), Qt::LeftButton);
         QTRY_COMPARE(clipOf(50, 1).at("labelId").get<qint64>(), news);
         QCOMPARE(chipTexts(w.screen), (QStringList{"すべて(1)", "未分類", "ニュース(1)"}));
+    }
+
+    // 元に戻す after the store dropped the un-clipped row (its topic's comments
+    // were removed meanwhile): the clip is written anew, as it was.
+    void undoBringsBackAClipWhoseRowWasDropped()
+    {
+        api_service::addClipLabel(QStringLiteral("ニュース"));
+        const qint64 news = labelNamed(QStringLiteral("ニュース"));
+        storeClip(55, 3, news, QStringLiteral("消えた行"));
+        api_service::updateClippedCommentMemo(55, 3, QStringLiteral("メモ"));
+        const Json before = clipOf(55, 3);
+        auto *toastHold = new QObject;
+        AppToast::instance().setSleeper([toastHold](std::chrono::milliseconds) { return pauseFor(toastHold, 1h); });
+        ClipsWindow w;
+        QTest::mouseClick(w.screen->cards().first()->removeButton(), Qt::LeftButton);
+        QTRY_VERIFY(w.screen->cards().isEmpty());
+        api_service::deleteTopicComments(55);
+        QVERIFY(!AppDatabase::shared().getComment(55, 3));
+        ToastView *toast = nullptr;
+        QTRY_VERIFY((toast = AppToast::instance().currentToast()));
+        QCOMPARE(toast->message(), QStringLiteral("No.3 のクリップを削除しました"));
+        QTest::mouseClick(toast, Qt::LeftButton, {}, toast->actionRect().center());
+        QTRY_COMPARE(cardNumbers(w.screen), QList<int>{3});
+        QCOMPARE(clipOf(55, 3), before);
+        delete toastHold;
+        AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+        QTRY_VERIFY(!AppToast::instance().isPresenting());
     }
 
     // Many labels: the bar says more chips lie beyond its edge, and its arrows scroll to them.
