@@ -1,5 +1,7 @@
 #include "logic/clipitem.h"
 
+#include "logic/commenttext.h"
+
 #include "core/json.h"
 #include "core/postedat.h"
 #include "storage/dbrows.h"
@@ -108,6 +110,15 @@ QList<ClipMenuEntry> clipMenuEntries(const ClipItem &clip)
         return {ClipMenuEntry::editMemo, ClipMenuEntry::deleteMemo, ClipMenuEntry::changeLabel, ClipMenuEntry::copy,
                 ClipMenuEntry::removeClip};
     return {ClipMenuEntry::addMemo, ClipMenuEntry::changeLabel, ClipMenuEntry::copy, ClipMenuEntry::removeClip};
+}
+
+QString copyText(const ClipItem &clip)
+{
+    Comment comment;
+    comment.no = clip.no;
+    comment.body = clip.body;
+    comment.anchors = clip.anchors;
+    return comment_text::plainText(comment);
 }
 
 QString clipMenuText(ClipMenuEntry entry)

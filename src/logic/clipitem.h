@@ -71,6 +71,9 @@ QString anchorMarker(const ClipItem &clip);
 enum class ClipMenuEntry { addMemo, editMemo, deleteMemo, changeLabel, copy, removeClip };
 QList<ClipMenuEntry> clipMenuEntries(const ClipItem &clip);
 QString clipMenuText(ClipMenuEntry entry);
+// What "コピー" puts on the clipboard: the comment's plain text, as the
+// reading view copies it (a clip is never collapsed).
+QString copyText(const ClipItem &clip);
 
 // The name a label may get, trimmed; nothing when the name is blank or is the
 // my-comment label's (a second one would be hidden from label management).

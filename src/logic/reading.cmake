@@ -10,4 +10,5 @@ list(APPEND LOGIC_SOURCES
   scrollrestore.h scrollrestore.cpp
   topicsearch.h topicsearch.cpp
   topicnavigation.h topicnavigation.cpp
+  commenttext.h commenttext.cpp
 )

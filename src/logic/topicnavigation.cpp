@@ -1,5 +1,7 @@
 #include "logic/topicnavigation.h"
 
+#include <algorithm>
+
 namespace topic_navigation {
 
 namespace {
@@ -47,6 +49,15 @@ std::optional<int> parseJumpNumber(const QString &text)
     if (!ok || no <= 0)
         return std::nullopt;
     return no;
+}
+
+std::optional<int> focusStep(int count, std::optional<int> focusedIndex, int step, std::optional<int> firstInSight)
+{
+    if (count <= 0)
+        return std::nullopt;
+    if (!focusedIndex || *focusedIndex < 0 || *focusedIndex >= count)
+        return std::clamp(firstInSight.value_or(0), 0, count - 1);
+    return std::clamp(*focusedIndex + step, 0, count - 1);
 }
 
 } // namespace topic_navigation

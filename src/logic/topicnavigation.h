@@ -21,4 +21,11 @@ std::optional<int> prevUnread(const QList<Comment> &comments, int savedNo, std::
 // are read as their plain forms. Anything else is none.
 std::optional<int> parseJumpNumber(const QString &text);
 
+// The reader's focused comment moved by `step` comments (j/k: +1 or -1),
+// as an index into the `count` displayed comments. Without a focused comment
+// in sight (none yet, filtered out, or scrolled away) the focus starts at
+// `firstInSight`, the first comment in view, whichever way the key points;
+// at either end it stays. None when nothing is displayed.
+std::optional<int> focusStep(int count, std::optional<int> focusedIndex, int step, std::optional<int> firstInSight);
+
 } // namespace topic_navigation

@@ -41,6 +41,8 @@ private slots:
     void steppingWrapsAndStartsAtEnds_data();
     void steppingWrapsAndStartsAtEnds();
     void newQueryResetsHitIndex();
+    void focusStepStartsInSightAndStopsAtEnds_data();
+    void focusStepStartsInSightAndStopsAtEnds();
 };
 
 void TestNavigationRules::unreadTargets_data()
@@ -160,6 +162,34 @@ void TestNavigationRules::newQueryResetsHitIndex()
     QCOMPARE(topic_search::keptHitIndex(2, QStringLiteral("猫"), QStringLiteral("猫"), 5), 2);
     QCOMPARE(topic_search::keptHitIndex(2, QStringLiteral("猫"), QStringLiteral("猫が"), 5), -1);
     QCOMPARE(topic_search::keptHitIndex(4, QStringLiteral("猫"), QStringLiteral("猫"), 3), -1);
+}
+
+void TestNavigationRules::focusStepStartsInSightAndStopsAtEnds_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<OptInt>("focused");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<OptInt>("inSight");
+    QTest::addColumn<OptInt>("expected");
+    QTest::newRow("nothing displayed") << 0 << OptInt() << 1 << OptInt() << OptInt();
+    QTest::newRow("first j: the comment in view") << 250 << OptInt() << 1 << OptInt(40) << OptInt(40);
+    QTest::newRow("first k: the comment in view too") << 250 << OptInt() << -1 << OptInt(40) << OptInt(40);
+    QTest::newRow("nothing in view known: the first") << 250 << OptInt() << 1 << OptInt() << OptInt(0);
+    QTest::newRow("next") << 250 << OptInt(40) << 1 << OptInt(38) << OptInt(41);
+    QTest::newRow("previous, across a page") << 250 << OptInt(100) << -1 << OptInt(100) << OptInt(99);
+    QTest::newRow("stays on the last") << 250 << OptInt(249) << 1 << OptInt(245) << OptInt(249);
+    QTest::newRow("stays on the first") << 250 << OptInt(0) << -1 << OptInt(0) << OptInt(0);
+    QTest::newRow("focus past the list (filtered): in view") << 5 << OptInt(9) << 1 << OptInt(2) << OptInt(2);
+}
+
+void TestNavigationRules::focusStepStartsInSightAndStopsAtEnds()
+{
+    QFETCH(int, count);
+    QFETCH(OptInt, focused);
+    QFETCH(int, step);
+    QFETCH(OptInt, inSight);
+    QFETCH(OptInt, expected);
+    QCOMPARE(topic_navigation::focusStep(count, focused, step, inSight), expected);
 }
 
 QTEST_MAIN(TestNavigationRules)

@@ -22,3 +22,5 @@ lumie_add_test(test_commentactions SOURCES test_commentactions.cpp readingpartsf
 # Mute rules where the reader is: collapsed comments in every open view, the preview, replies, search hits,
 # a muted topic in 新着, 設定 → ミュート.
 lumie_add_test(test_mute SOURCES test_mute.cpp LIBS lumie_ui lumie_demoboard)
+# Reading from the keyboard and the clipboard: the focused comment, its keys, Ctrl+C, the copy entries, names for a screen reader.
+lumie_add_test(test_keyboardreading SOURCES test_keyboardreading.cpp LIBS lumie_ui lumie_demoboard)

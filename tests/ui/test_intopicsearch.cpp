@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "readingpartsfixture.h"
@@ -154,6 +155,63 @@ private slots:
         QCOMPARE(w.search->hits(), QList<int>{230});
         emit modal->commentChosen(230);
         QTRY_VERIFY(w.quiet() && w.pager->currentPage() == 2 && w.firstVisibleNo() == 230);
+    }
+
+    // The results from the keyboard: Down from the field into the list, Up
+    // and Down in it, Up from the first row back to the field, Enter jumps;
+    // Return in the rail's field steps through the hits, in the modal's it
+    // takes the first result.
+    void resultsTakeTheKeyboard()
+    {
+        storeTopic(kTopic, 250);
+        SearchWindow w(kTopic, 250, QSize(1100, 720));
+        QVERIFY(w.load());
+        QApplication::setActiveWindow(&w.window);
+        QTRY_VERIFY(w.view->width() >= InTopicSearch::kRailMinWidth);
+        w.search->focus();
+        w.search->sync();
+        TopicSearchRail *rail = w.search->rail();
+        QVERIFY(rail);
+        QTRY_VERIFY(rail->field()->hasFocus());
+        rail->field()->setText(QStringLiteral("猫を飼い"));
+        TopicSearchResultList *list = rail->results();
+        QVERIFY(list->count() > 3);
+        QList<int> jumps; // what the rail asks of the view
+        rail->onJump = [&jumps](int no) { jumps << no; };
+        QTest::keyClick(rail->field(), Qt::Key_Down);
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 2);
+        const int third = list->numberAt(2);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(jumps, QList<int>{third});
+        QVERIFY(w.search->rail()); // the rail stays
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Up);
+        QVERIFY(rail->field()->hasFocus());
+        QTest::keyClick(rail->field(), Qt::Key_Return);
+        QCOMPARE(w.search->hitIndex(), 0);
+        QTest::keyClick(rail->field(), Qt::Key_Return);
+        QCOMPARE(w.search->hitIndex(), 1);
+        QTest::keyClick(rail->field(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(w.search->hitIndex(), 0);
+
+        w.window.resize(480, 720);
+        QTRY_VERIFY(w.view->width() < InTopicSearch::kRailMinWidth);
+        w.sync();
+        w.search->focus();
+        TopicSearchModal *modal = nullptr;
+        QTRY_VERIFY((modal = shownModal()) != nullptr);
+        QTRY_VERIFY(modal->field()->hasFocus());
+        QTest::keyClicks(modal->field(), QStringLiteral("230"));
+        QSignalSpy chosen(modal, &TopicSearchModal::commentChosen);
+        QTest::keyClick(modal->field(), Qt::Key_Return);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toInt(), 230);
+        QTRY_VERIFY(!shownModal());
     }
 };
 

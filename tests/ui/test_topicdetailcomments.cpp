@@ -85,6 +85,7 @@ private slots:
     void init();
     void cleanup();
     void anchorChipShowsPreviewAtPointer();
+    void restingOnAChipPreviewsUntilThePointerLeaves();
     void repliesPillListsReplies();
     void votesRaiseShownCountOnlyWhenAccepted();
     void goToAnchorHighlightsAndOffersReturn();
@@ -200,6 +201,44 @@ void TestTopicDetailComments::anchorChipShowsPreviewAtPointer()
     QTest::mousePress(five, Qt::LeftButton, {}, chips[1].rect.center().toPoint());
     QTRY_COMPARE(_toasts.value(0), QStringLiteral("読み込まれていないコメントです"));
     QVERIFY(!shown<PopoverPage>());
+}
+
+void TestTopicDetailComments::restingOnAChipPreviewsUntilThePointerLeaves()
+{
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    CommentTile *five = tile(5);
+    QVERIFY(five);
+    const QPoint at = five->layoutGeometry().chips()[0].rect.center().toPoint();
+    QMouseEvent rest(QEvent::MouseMove, at, five->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(five, &rest);
+    QVERIFY(!shown<PopoverPage>()); // not at once
+    PopoverPage *popover = nullptr;
+    QTRY_VERIFY((popover = shown<PopoverPage>()));
+    QVERIFY(popover->isHoverOpened());
+    QCOMPARE(qobject_cast<AnchorPreviewSheet *>(popover->content())->comment().no, 2);
+    // Still over the chip: it stays; beyond the chip and the panel: it goes.
+    const QPoint chipOnPage = popover->mapFrom(five->window(), five->mapTo(five->window(), at));
+    QMouseEvent onChip(QEvent::MouseMove, chipOnPage, popover->mapToGlobal(chipOnPage), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(popover, &onChip);
+    QVERIFY(!popover->isDismissed());
+    QPoint away(popover->panelGeometry().left() - 40, popover->panelGeometry().bottom() + 40);
+    if (!popover->rect().contains(away))
+        away = QPoint(popover->width() - 5, popover->height() - 5);
+    QMouseEvent leave(QEvent::MouseMove, away, popover->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(popover, &leave);
+    QVERIFY(popover->isDismissed());
+    QTRY_VERIFY(!shown<PopoverPage>());
+
+    // The unloaded comment 999: a rest says nothing (a click still does).
+    const QPoint missing = five->layoutGeometry().chips()[1].rect.center().toPoint();
+    QMouseEvent restMissing(QEvent::MouseMove, missing, five->mapToGlobal(missing), Qt::NoButton, Qt::NoButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(five, &restMissing);
+    QTest::qWait(700);
+    QVERIFY(!shown<PopoverPage>());
+    QVERIFY(_toasts.isEmpty());
 }
 
 void TestTopicDetailComments::repliesPillListsReplies()

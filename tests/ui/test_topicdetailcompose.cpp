@@ -200,6 +200,8 @@ void TestTopicDetailCompose::actionSheetRepliesWithTheComment()
     ActionSheet *sheet = shown<ActionSheet>();
     QVERIFY(sheet);
     QCOMPARE(sheetTexts(sheet), (QStringList{QStringLiteral("クリップに登録する"), QStringLiteral("このコメントに返信"),
+                                             QStringLiteral("本文をコピー"), QStringLiteral("リンクをコピー"),
+                                             QStringLiteral("テキストを選択"),
                                              QStringLiteral("この名前をミュート"), QStringLiteral("語句をミュート…"),
                                              QStringLiteral("通報して非表示にする"), QStringLiteral("キャンセル")}));
     sheetButton(QStringLiteral("このコメントに返信"))->click();

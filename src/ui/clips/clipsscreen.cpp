@@ -550,7 +550,7 @@ void ClipsScreen::showClipMenu(const QString &key)
                 self->showLabelChoice({key});
                 break;
             case E::copy:
-                QGuiApplication::clipboard()->setText(clip.body);
+                QGuiApplication::clipboard()->setText(clips::copyText(clip));
                 break;
             case E::removeClip:
                 self->_removeClip(key);

@@ -4,6 +4,7 @@
 #include "ui/kit/kitstyle.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 PopoverPage::PopoverPage(QWidget *content, QWidget *parent) : ModalPage(parent), _content(content)
@@ -31,6 +32,32 @@ void PopoverPage::setPanelGeometry(const QRect &geometry)
 }
 
 void PopoverPage::setCardColor(const QColor &color) { _card->setFillColor(color); }
+
+void PopoverPage::setHoverOrigin(const QRect &origin)
+{
+    _hoverOrigin = origin.adjusted(-4, -4, 4, 4);
+    setMouseTracking(true);
+}
+
+void PopoverPage::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (isHoverOpened() && !_hoverOrigin.contains(at) && !_card->geometry().contains(at))
+        dismiss();
+    ModalPage::mouseMoveEvent(event);
+}
+
+void PopoverPage::mousePressEvent(QMouseEvent *event)
+{
+    if (isHoverOpened() && _hoverOrigin.contains(event->position().toPoint())) {
+        // The click that would open the preview: it stays, now until a click outside.
+        _hoverOrigin = QRect();
+        setMouseTracking(false);
+        event->accept();
+        return;
+    }
+    ModalPage::mousePressEvent(event);
+}
 
 void PopoverPage::layoutPanel()
 {

@@ -18,14 +18,22 @@ public:
     QRect panelGeometry() const { return _geometry; }
     // The card's fill; the window's background by default.
     void setCardColor(const QColor &color);
+    // Opened by hovering `origin` (page coordinates): the page closes as the
+    // pointer leaves both the origin and the panel, and a click on the origin
+    // keeps it open (as the click would have opened it).
+    void setHoverOrigin(const QRect &origin);
+    bool isHoverOpened() const { return !_hoverOrigin.isNull(); }
 
     static constexpr int cornerRadius = 12;
 
 protected:
     void layoutPanel() override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QWidget *_content;
     KitCard *_card;
     QRect _geometry;
+    QRect _hoverOrigin;
 };

@@ -273,6 +273,9 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, c
     heart->setIconSize(QSize(heartSize, heartSize));
     heart->setIcon(_isClipped ? Icons::icon(IconRole::HeartFilled, Colors::red())
                               : Icons::icon(IconRole::Heart, secondary));
+    const QString heartText = _isClipped ? QStringLiteral("クリップから削除する") : QStringLiteral("クリップに登録する");
+    heart->setToolTip(heartText);
+    heart->setAccessibleName(heartText);
     connect(heart, &QToolButton::clicked, this, [this] {
         // Close first: the clip action may open its own sheet.
         const auto action = onToggleClip;

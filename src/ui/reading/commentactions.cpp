@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/weburl.h"
+#include "logic/commenttext.h"
 #include "logic/composerules.h"
 #include "logic/displayedcomments.h"
 #include "logic/muterules.h"
@@ -16,8 +17,10 @@
 #include "ui/kit/apptoast.h"
 #include "ui/kit/browser.h"
 #include "ui/kit/navigationstack.h"
+#include "ui/kit/popoverpage.h"
 #include "ui/reading/anchorpreview.h"
 #include "ui/reading/commentcomposepage.h"
+#include "ui/reading/commentcopy.h"
 #include "ui/reading/commentreturn.h"
 #include "ui/reading/commenttile.h"
 #include "ui/reading/imageviewer.h"
@@ -90,6 +93,10 @@ void CommentActions::setupTile(CommentTile *tile)
         if (self)
             self->showAnchorPreview(n, windowPos);
     };
+    tile->onAnchorHover = [self](int n, QPoint windowPos, QRect chip) {
+        if (self)
+            self->showAnchorPreview(n, windowPos, chip);
+    };
     tile->onImageTap = [self](const QString &url) {
         if (self)
             self->openImage(url);
@@ -138,6 +145,24 @@ void CommentActions::showActionSheet(const Comment &comment)
         if (self && self->_context.alive())
             self->openComposer(QStringLiteral(">>%1").arg(comment.no), comment);
     });
+    // Nothing of a collapsed comment's body is shown: it is opened first.
+    const bool collapsed = !collapsedRule(comment).isEmpty();
+    if (!collapsed) {
+        sheet->addAction(QStringLiteral("本文をコピー"), [self, comment] {
+            if (self && self->_context.alive())
+                comment_copy::copyBody(self->_context.view, comment, QString());
+        });
+    }
+    sheet->addAction(QStringLiteral("リンクをコピー"), [self, comment, topicId = _topicId] {
+        if (self && self->_context.alive())
+            comment_copy::copyLink(self->_context.view, topicId, comment.no);
+    });
+    if (!collapsed) {
+        sheet->addAction(QStringLiteral("テキストを選択"), [self, comment] {
+            if (self && self->_context.alive())
+                comment_copy::showSelectable(self->_context.view, comment);
+        });
+    }
     sheet->addAction(QStringLiteral("この名前をミュート"), [self, comment] {
         if (self && self->_context.alive())
             self->muteName(comment);
@@ -243,9 +268,11 @@ void CommentActions::showReplies(const QList<int> &nos)
     ReplyListSheet::show(list, _context.view);
 }
 
-void CommentActions::showAnchorPreview(int no, std::optional<QPoint> tapPos)
+void CommentActions::showAnchorPreview(int no, std::optional<QPoint> tapPos, QRect hoverOrigin)
 {
     const auto comment = _context.controller->getCommentByNo(no);
+    if (!comment && !hoverOrigin.isNull())
+        return; // a rest on a chip of an unloaded comment says nothing
     if (!comment) {
         AppToast::instance().show(_context.view, QStringLiteral("読み込まれていないコメントです"));
         return;
@@ -276,9 +303,13 @@ void CommentActions::showAnchorPreview(int no, std::optional<QPoint> tapPos)
         if (self)
             self->_return.goToAnchor(no);
     };
-    if (tapPos)
-        AnchorPreviewSheet::showAsPopover(preview, _context.view, *tapPos);
-    else
+    if (tapPos) {
+        PopoverPage *page = AnchorPreviewSheet::showAsPopover(preview, _context.view, *tapPos);
+        if (!hoverOrigin.isNull() && page->parentWidget()) {
+            QWidget *host = page->parentWidget();
+            page->setHoverOrigin(QRect(host->mapFrom(host->window(), hoverOrigin.topLeft()), hoverOrigin.size()));
+        }
+    } else
         AnchorPreviewSheet::showAsSheet(preview, _context.view);
 }
 
@@ -329,10 +360,7 @@ void CommentActions::showMenu()
 
 void CommentActions::_openTopicInBrowser()
 {
-    // The id enters the address only as a decimal integer; the origin's
-    // trailing slash is dropped as for the post page.
-    openInBrowser(_context.view, boardWebUrl(BoardConfig::shared().webOrigin,
-                                             QStringLiteral("/topics/") + QString::number(_topicId) + QLatin1Char('/')));
+    openInBrowser(_context.view, comment_text::topicWebUrl(BoardConfig::shared().webOrigin, _topicId));
 }
 
 QCoro::Task<> CommentActions::openComposer(std::optional<QString> initialText, std::optional<Comment> repliedComment)

@@ -44,7 +44,9 @@ public:
     void toggleClip(const Comment &comment);
     void showReplies(const QList<int> &nos);
     // With a pointer position (window coordinates) a popover, else a sheet.
-    void showAnchorPreview(int no, std::optional<QPoint> tapPos);
+    // Hovered: the popover closes as the pointer leaves the chip (`hoverOrigin`,
+    // window coordinates) and the panel.
+    void showAnchorPreview(int no, std::optional<QPoint> tapPos, QRect hoverOrigin = {});
     void openImage(const QString &url);
     // The topic menu: compose, jump, filter, reload, open in the browser.
     void showMenu();

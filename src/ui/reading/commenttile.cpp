@@ -1,14 +1,15 @@
 #include "ui/reading/commenttile.h"
 
-#include "ui/kit/browser.h"
-
 #include "board/imageloader.h"
+#include "ui/kit/browser.h"
 #include "core/archivetext.h"
 #include "logic/linkspans.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plaintext.h"
 #include "ui/reading/anchorchips.h"
+#include "ui/reading/commentpaint.h"
+#include "ui/reading/commenttileaccessible.h"
 #include "ui/reading/urlpreview.h"
 #include "ui/reading/votebar.h"
 #include "core/weburl.h"
@@ -17,7 +18,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 namespace {
@@ -43,10 +44,12 @@ QCoro::Task<> loadInto(QPointer<CommentTile> tile, std::shared_ptr<bool> alive, 
 
 CommentTile::CommentTile(const Comment &comment, double fontSize, QWidget *parent) : QWidget(parent)
 {
+    installCommentTileAccessible();
     _layout.setComment(comment);
     _layout.setFontSize(fontSize);
     setCursor(Qt::PointingHandCursor);
-    setMouseTracking(false);
+    // Moves without a button: a chip's preview after a rest, a link's address.
+    setMouseTracking(true);
     setAttribute(Qt::WA_Hover, false);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -107,6 +110,14 @@ void CommentTile::setFontSize(double fontSize)
 {
     _layout.setFontSize(fontSize);
     _relayout();
+}
+
+void CommentTile::setFocusMarked(bool on)
+{
+    if (on == _focusMarked)
+        return;
+    _focusMarked = on;
+    update();
 }
 
 void CommentTile::setUserStatus(CommentUserStatus status)
@@ -233,9 +244,10 @@ void CommentTile::paintEvent(QPaintEvent *)
     // Text stands on the reader's chosen background, whatever the system
     // appearance: its colours come from the palette the view sets for it.
     const QColor text = palette().color(QPalette::WindowText);
-    if (_hovered) {
+    if (_hovered)
         p.fillRect(rect(), withAlpha(text, 0.08));
-    }
+    if (_focusMarked)
+        comment_paint::focusMark(p, rect());
     if (_layout.isCollapsed()) {
         p.setFont(_layout.headerFont());
         p.setPen(Colors::secondaryOn(text));
@@ -266,7 +278,7 @@ void CommentTile::paintEvent(QPaintEvent *)
                                                 devicePixelRatioF()));
     }
 
-    _paintChips(p);
+    AnchorChips::paintChips(p, _layout.chips());
 
     // Body: label colour, links blue and underlined.
     const QTextLayout &body = _layout.bodyLayout();
@@ -289,89 +301,24 @@ void CommentTile::paintEvent(QPaintEvent *)
         body.draw(&p, _layout.bodyOrigin(), selections);
     }
 
-    _paintPreviews(p);
-    _paintThumbnail(p);
+    for (const auto &card : _layout.previews())
+        UrlPreviewList::paintCard(p, card, _previewImages.value(card.thumbnail));
+    comment_paint::thumbnail(p, _layout.thumbnailRect(), _thumb, _thumbFailed, _spinStep, devicePixelRatioF());
 
     VoteBarGraph::paint(p, _layout.voteBarRect(), _layout.voteBar());
 
-    _paintBottomRow(p);
+    comment_paint::bottomRow(p, _layout, palette().color(QPalette::WindowText), devicePixelRatioF());
 
     p.setPen(QPen(Colors::separator(), 0.5));
     p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
-}
-
-void CommentTile::_paintChips(QPainter &p) const { AnchorChips::paintChips(p, _layout.chips()); }
-
-void CommentTile::_paintPreviews(QPainter &p) const
-{
-    for (const auto &card : _layout.previews())
-        UrlPreviewList::paintCard(p, card, _previewImages.value(card.thumbnail));
-}
-
-void CommentTile::_paintThumbnail(QPainter &p) const
-{
-    const QRectF r = _layout.thumbnailRect();
-    if (r.isEmpty())
-        return;
-    if (!_thumb.isNull()) {
-        p.save();
-        QPainterPath clip;
-        clip.addRoundedRect(r, 8, 8);
-        p.setClipPath(clip);
-        const QSizeF scaled = QSizeF(_thumb.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
-        p.drawImage(QRectF(r.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), _thumb);
-        p.restore();
-        return;
-    }
-    if (_thumbFailed) {
-        p.drawPixmap(r.topLeft(), Icons::pixmap(IconRole::Photo, CommentLayout::thumbnailHeight, Colors::secondaryLabel(),
-                                                devicePixelRatioF()));
-        return;
-    }
-    // Loading: a turning spinner of eight spokes, radius 10, in the fixed box.
-    p.save();
-    p.translate(r.left() + r.width() / 2, r.center().y());
-    p.rotate(45 * _spinStep);
-    for (int i = 0; i < 8; ++i) {
-        p.setPen(QPen(withAlpha(Colors::secondaryLabel(), 0.25 + 0.09 * i), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(0, -5), QPointF(0, -10));
-        p.rotate(45);
-    }
-    p.restore();
-}
-
-void CommentTile::_paintBottomRow(QPainter &p) const
-{
-    p.setFont(_layout.voteFont());
-    p.setPen(Colors::red());
-    p.drawText(_layout.plusRect(), Qt::AlignCenter, _layout.plusText());
-    p.setPen(Colors::secondaryOn(palette().color(QPalette::WindowText)));
-    p.drawText(_layout.minusRect(), Qt::AlignCenter, _layout.minusText());
-
-    const QRectF pill = _layout.repliesRect();
-    if (pill.isEmpty())
-        return;
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(Colors::blue(), 0.1));
-    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    double x = pill.left() + 10;
-    const double dpr = devicePixelRatioF();
-    p.drawPixmap(QPointF(x, pill.center().y() - CommentLayout::repliesIconSize / 2.0),
-                 Icons::pixmap(IconRole::Reply, CommentLayout::repliesIconSize, Colors::blue(), dpr));
-    x += CommentLayout::repliesIconSize + 4;
-    p.setFont(_layout.repliesFont());
-    p.setPen(Colors::blue());
-    const double textWidth = QFontMetricsF(_layout.repliesFont()).horizontalAdvance(_layout.repliesText());
-    p.drawText(QRectF(x, pill.top(), textWidth + 1, pill.height()), Qt::AlignLeft | Qt::AlignVCenter, _layout.repliesText());
-    x += textWidth + 2;
-    p.drawPixmap(QPointF(x, pill.center().y() - CommentLayout::chevronSize / 2.0),
-                 Icons::pixmap(IconRole::ChevronRight, CommentLayout::chevronSize, Colors::blue(), dpr));
 }
 
 void CommentTile::mousePressEvent(QMouseEvent *event)
 {
     _layout.layout(width());
     const QPointF pos = event->position();
+    if (onFocusRequest && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
+        onFocusRequest();
     if (event->button() == Qt::RightButton) {
         // The desktop's long press.
         if (onLongPress)
@@ -383,6 +330,7 @@ void CommentTile::mousePressEvent(QMouseEvent *event)
         return QWidget::mousePressEvent(event);
     const auto hit = _layout.hitAt(pos);
     event->accept();
+    _hoverTimer.stop();
     if (hit.kind == CommentLayout::HitKind::Chip) {
         // Chips answer on press so a popover can open at the pointer at once.
         if (onAnchorTap)
@@ -400,6 +348,19 @@ void CommentTile::mousePressEvent(QMouseEvent *event)
 
 void CommentTile::mouseMoveEvent(QMouseEvent *event)
 {
+    if (event->buttons() == Qt::NoButton) {
+        const auto hit = _layout.hitAt(event->position());
+        const int chip = hit.kind == CommentLayout::HitKind::Chip ? hit.index : -1;
+        if (chip != _hoverChip) {
+            _hoverChip = chip;
+            if (chip >= 0 && onAnchorHover)
+                _hoverTimer.start(500, this);
+            else
+                _hoverTimer.stop();
+        }
+        _hoverAt = event->position().toPoint();
+        return QWidget::mouseMoveEvent(event);
+    }
     // Movement beyond the drag threshold makes the press a drag.
     const QPointF moved = event->position() - _pressedAt;
     if (_pressed && (moved.manhattanLength() > QApplication::startDragDistance() || !rect().contains(event->position().toPoint())))
@@ -420,6 +381,15 @@ void CommentTile::timerEvent(QTimerEvent *event)
             _spinTimer.stop();
         _spinStep = (_spinStep + 1) % 8;
         update(_layout.thumbnailRect().toAlignedRect());
+        return;
+    }
+    if (event->timerId() == _hoverTimer.timerId()) {
+        _hoverTimer.stop();
+        if (_hoverChip >= 0 && _hoverChip < _layout.chips().size() && onAnchorHover && !_pressed) {
+            const auto &chip = _layout.chips().at(_hoverChip);
+            const QRect inWindow(mapTo(window(), chip.rect.topLeft().toPoint()), chip.rect.size().toSize());
+            onAnchorHover(chip.no, mapTo(window(), _hoverAt), inWindow);
+        }
         return;
     }
     if (event->timerId() != _longPressTimer.timerId())
@@ -503,9 +473,27 @@ void CommentTile::enterEvent(QEnterEvent *event)
     QWidget::enterEvent(event);
 }
 
+bool CommentTile::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // A link's address (the status line of a browser), and words for the icons.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        _layout.layout(width());
+        const auto hit = _layout.hitAt(help->pos());
+        const QString tip = comment_paint::toolTip(_layout, hit);
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), plainToolTip(tip), this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void CommentTile::leaveEvent(QEvent *event)
 {
     _hovered = false;
+    _hoverTimer.stop();
+    _hoverChip = -1;
     _longPressTimer.stop();
     update();
     QWidget::leaveEvent(event);

@@ -41,6 +41,12 @@ public:
     void setMute(const QString &ruleLabel, bool collapsed);
     bool isCollapsed() const { return _layout.isCollapsed(); }
     bool hasMuteMark() const { return !_muteLabel.isEmpty() && !_layout.isCollapsed(); }
+    // The rule the tile is collapsed by; empty when it shows in full.
+    QString collapsedRule() const { return _layout.isCollapsed() ? _muteLabel : QString(); }
+    // The reader's focused comment (keyboard reading): a blue frame and bar
+    // that read on the white and the black reading background.
+    void setFocusMarked(bool on);
+    bool isFocusMarked() const { return _focusMarked; }
     // Marks every occurrence of these normalised words in the body (the
     // words of a search); none: nothing marked.
     void setMarkedWords(const QStringList &words);
@@ -49,11 +55,15 @@ public:
     const QList<std::pair<int, int>> &markedRanges() const;
 
     // Callbacks; any may be left empty.
+    // Any press on the tile: the reading view focuses this comment.
+    std::function<void()> onFocusRequest;
     std::function<void()> onTap;
     std::function<void()> onLongPress;
     // A click on the collapsed line.
     std::function<void()> onOpenMuted;
     std::function<void(int no, QPoint windowPos)> onAnchorTap;
+    // The pointer rested on a chip for half a second (its rect in window coordinates).
+    std::function<void(int no, QPoint windowPos, QRect chipInWindow)> onAnchorHover;
     std::function<void(const QString &url)> onImageTap;
     std::function<void(const QList<int> &nos)> onRepliesTap;
     std::function<void(bool plus)> onVote;
@@ -92,20 +102,18 @@ protected:
     void timerEvent(QTimerEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void _relayout();
     void _activate(const CommentLayout::Hit &hit);
     void _openLink(const QString &text);
-    void _paintChips(QPainter &p) const;
-    void _paintPreviews(QPainter &p) const;
-    void _paintThumbnail(QPainter &p) const;
-    void _paintBottomRow(QPainter &p) const;
 
     mutable CommentLayout _layout;
     CommentUserStatus _status = CommentUserStatus::none;
     QString _muteLabel;
     bool _highlighted = false;
+    bool _focusMarked = false;
     double _highlightLevel = 0; // 0..1, animated
     QVariantAnimation *_highlightAnimation = nullptr;
     bool _hovered = false;
@@ -122,6 +130,9 @@ private:
     bool _longPressFired = false;
     int _longPressMs = 500;
     QBasicTimer _longPressTimer;
+    QBasicTimer _hoverTimer; // on a chip, before its preview
+    int _hoverChip = -1;
+    QPoint _hoverAt;
     QBasicTimer _spinTimer; // turns the thumbnail's spinner while it loads
     int _spinStep = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -38,6 +38,8 @@ ImageViewerPage::ImageViewerPage(const QString &url, QWidget *parent) : QWidget(
     _closeButton->setCursor(Qt::PointingHandCursor);
     _closeButton->setIconSize(QSize(24, 24));
     _closeButton->setIcon(Icons::icon(IconRole::Close, Qt::white));
+    _closeButton->setToolTip(QStringLiteral("閉じる"));
+    _closeButton->setAccessibleName(QStringLiteral("画像を閉じる"));
     connect(_closeButton, &QToolButton::clicked, this, [this] { _close(); });
     if (isWebUrl(url))
         loadImage(QPointer<ImageViewerPage>(this), url);

@@ -167,6 +167,10 @@ void InTopicSearch::sync()
             if (self)
                 self->updateQuery(text);
         };
+        _rail->onStepHit = [self](int step) {
+            if (self)
+                self->stepHit(step);
+        };
     }
     const SettingsService &settings = SettingsService::instance();
     _rail->setColors(settings.backgroundColor(), settings.getTextColor());

@@ -16,9 +16,11 @@ constexpr int kIndicatorAboveBottom = 58;
 constexpr int kContinueInset = 8;
 constexpr int kEdgeButtonInset = 10;
 
-QToolButton *chevron(IconRole role, QWidget *parent)
+QToolButton *chevron(IconRole role, const QString &tip, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setIcon(Icons::icon(role, Colors::label()));
     b->setIconSize(QSize(20, 20));
     b->setFixedSize(36, 36);
@@ -35,6 +37,7 @@ QToolButton *floatingEdgeButton(IconRole role, const QString &tip, QWidget *pare
     b->setIconSize(QSize(20, 20));
     b->setFixedSize(38, 38);
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:19px;}")
                          .arg(Colors::css(Colors::secondaryBackground())));
@@ -50,8 +53,8 @@ QToolButton *floatingEdgeButton(IconRole role, const QString &tip, QWidget *pare
 
 PageControls::PageControls(QWidget *area) : QObject(area), _area(area)
 {
-    _prev = chevron(IconRole::ChevronLeft, area);
-    _next = chevron(IconRole::ChevronRight, area);
+    _prev = chevron(IconRole::ChevronLeft, QStringLiteral("前のページ"), area);
+    _next = chevron(IconRole::ChevronRight, QStringLiteral("次のページ"), area);
     _indicator = new QLabel(area);
     _indicator->setFont(Fonts::ui(12));
     _indicator->setAlignment(Qt::AlignCenter);

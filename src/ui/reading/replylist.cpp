@@ -36,6 +36,8 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
     close->setCursor(Qt::PointingHandCursor);
     close->setIconSize(QSize(24, 24));
     close->setIcon(Icons::icon(IconRole::CircleClose, Colors::grey()));
+    close->setToolTip(QStringLiteral("閉じる"));
+    close->setAccessibleName(QStringLiteral("返信一覧を閉じる"));
     connect(close, &QToolButton::clicked, this, [this] { _close(); });
     header->addWidget(title);
     header->addStretch();

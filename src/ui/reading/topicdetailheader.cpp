@@ -24,6 +24,7 @@ QToolButton *headerButton(IconRole role, const QString &tip, QWidget *parent)
     b->setFixedSize(kHeaderButton, kHeaderButton);
     b->setAutoRaise(true);
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }

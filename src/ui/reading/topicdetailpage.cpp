@@ -25,6 +25,8 @@ TopicDetailPage::TopicDetailPage(int pageIndex, VariableListMeasurer &measurer, 
     : QScrollArea(parent), _pageIndex(pageIndex), _measurer(measurer), _content(new QWidget)
 {
     setFrameShape(QFrame::NoFrame);
+    // The view holds the reading focus; a page would keep the arrows and PgUp/PgDn.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scrollBar = new TransientScrollBar(this);
     _scrollAnimation = new QVariantAnimation(this);

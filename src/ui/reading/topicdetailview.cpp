@@ -4,7 +4,6 @@
 #include "logic/muterules.h"
 #include "logic/commentfilters.h"
 #include "logic/topicdetailcontroller.h"
-#include "logic/topicdetailshortcutcontroller.h"
 #include "logic/topicpages.h"
 #include "storage/blockservice.h"
 #include "storage/pendingwrites.h"
@@ -13,17 +12,18 @@
 #include "ui/kit/appspinner.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/colors.h"
-#include "ui/kit/fonts.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/reading/commentactions.h"
+#include "ui/reading/commentcopy.h"
+#include "ui/reading/commentfocus.h"
 #include "ui/reading/commenttile.h"
 #include "ui/reading/commentreturn.h"
 #include "ui/reading/intopicsearch.h"
 #include "ui/reading/pagecontrols.h"
-#include "ui/reading/pagekeys.h"
+#include "ui/reading/readingkeys.h"
 #include "ui/reading/pagestrip.h"
 #include "ui/reading/topicdetailheader.h"
+#include "ui/reading/topicemptypage.h"
 #include "ui/reading/topicnavigator.h"
 #include "ui/reading/topicpager.h"
 
@@ -39,11 +39,6 @@
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDetailView, "lumie.detail")
-
-namespace {
-// The reason under a failed load wraps beyond this width (points).
-constexpr int kFailureDetailMaxWidth = 360;
-} // namespace
 
 TopicDetailView::TopicDetailView(const TopicDetailInputs &inputs, TopicDetailShortcutController *shortcuts,
                                  Options options, QWidget *parent)
@@ -65,10 +60,14 @@ TopicDetailView::TopicDetailView(const TopicDetailInputs &inputs, TopicDetailSho
     root->setSpacing(0);
     _buildHeader();
     _buildBody();
-    if (_shortcuts)
-        _bindShortcuts();
-    if (_inputs.layout == TopicDetailLayout::fullPage)
-        _installPageKeys();
+    new ReadingKeys(this, {*_search, *_navigator, *_focus, [this] { _refresh(); }}, _inputs.layout, _shortcuts,
+                    _aliveToken);
+    new CommentCopyKeys(this, [this]() -> std::optional<CommentCopyKeys::Focused> {
+        const auto comment = _focus->focusedComment();
+        if (!comment)
+            return std::nullopt;
+        return CommentCopyKeys::Focused{*comment, _actions->collapsedRule(*comment)};
+    });
     // Quitting: the position in sight and any save still waiting are written now.
     _flushSub = pendingWrites().listen([this] {
         _return->savePosition(_pager->currentPage());
@@ -118,6 +117,7 @@ void TopicDetailView::_makeParts(QWidget *row)
     pagerHooks.restoring = [this] { return _return->restoring(); };
     pagerHooks.setupTile = [this](CommentTile *tile) {
         _actions->setupTile(tile);
+        _focus->setupTile(tile);
         tile->setMarkedWords(_marks);
     };
     pagerHooks.savePosition = [this](int page) { _return->savePosition(page); };
@@ -139,6 +139,16 @@ void TopicDetailView::_makeParts(QWidget *row)
     actionHooks.showFilterSheet = [this] { showFilterSheet(); };
     actionHooks.reload = [this] { _header->reloadButton()->click(); };
     _actions = new CommentActions(context, std::move(actionHooks), _inputs.topicId, *_return, this);
+    CommentFocus::Hooks focusHooks;
+    focusHooks.openSheet = [this](const Comment &c) { _actions->showActionSheet(c); };
+    focusHooks.reply = [this](const Comment &c) { _actions->openComposer(QStringLiteral(">>%1").arg(c.no), c); };
+    focusHooks.clip = [this](const Comment &c) { _actions->toggleClip(c); };
+    focusHooks.openMuted = [this](int no) {
+        _displayed.open(no);
+        _redraw();
+    };
+    focusHooks.collapsedRule = [this](const Comment &c) { return _actions->collapsedRule(c); };
+    _focus = new CommentFocus(context, std::move(focusHooks), *_pager, *_return, this);
 }
 
 QCoro::Task<> TopicDetailView::_start()
@@ -213,30 +223,9 @@ void TopicDetailView::_buildBody()
     ll->addWidget(_spinner, 0, Qt::AlignCenter);
     _bodyStack->addWidget(loading);
 
-    _emptyPage = new QWidget(body);
-    auto *el = new QVBoxLayout(_emptyPage);
-    el->addStretch(1);
-    auto *icon = new QLabel(_emptyPage);
-    icon->setPixmap(Icons::pixmap(IconRole::Ban, 48, Colors::secondaryLabel(), devicePixelRatioF()));
-    el->addWidget(icon, 0, Qt::AlignHCenter);
-    _emptyLabel = new QLabel(_emptyPage);
-    _emptyLabel->setFont(Fonts::ui(14));
-    el->addWidget(_emptyLabel, 0, Qt::AlignHCenter);
-    _failureDetail = new QLabel(_emptyPage);
-    _failureDetail->setTextFormat(Qt::PlainText); // the board's or the network's words
-    _failureDetail->setFont(Fonts::ui(12));
-    _failureDetail->setWordWrap(true);
-    _failureDetail->setAlignment(Qt::AlignHCenter);
-    el->addWidget(_failureDetail, 0, Qt::AlignHCenter);
-    _retry = new QPushButton(topic_pages::retryLabel(), _emptyPage);
-    _retry->setCursor(Qt::PointingHandCursor);
-    connect(_retry, &QPushButton::clicked, this, [this] { _retryLoad(); });
-    el->addWidget(_retry, 0, Qt::AlignHCenter);
-    _clearFilter = new QPushButton(topic_pages::clearFilterLabel(), _emptyPage);
-    _clearFilter->setCursor(Qt::PointingHandCursor);
-    connect(_clearFilter, &QPushButton::clicked, this, [this] { setFilter(CommentFilterLevel::all); });
-    el->addWidget(_clearFilter, 0, Qt::AlignHCenter);
-    el->addStretch(1);
+    _emptyPage = new TopicEmptyPage(body);
+    connect(_emptyPage->retryButton(), &QPushButton::clicked, this, [this] { _retryLoad(); });
+    connect(_emptyPage->clearFilterButton(), &QPushButton::clicked, this, [this] { setFilter(CommentFilterLevel::all); });
     _bodyStack->addWidget(_emptyPage);
 
     _pagesArea = new QWidget(body);
@@ -267,12 +256,14 @@ void TopicDetailView::_applyBackground()
     setPalette(pal);
     if (_controls)
         _controls->setTextColor(SettingsService::instance().getTextColor());
-    if (_failureDetail) {
-        QPalette detail = _failureDetail->palette();
-        detail.setColor(QPalette::WindowText, Colors::secondaryOn(SettingsService::instance().getTextColor()));
-        _failureDetail->setPalette(detail);
-    }
+    if (_emptyPage)
+        _emptyPage->setReasonColor(Colors::secondaryOn(SettingsService::instance().getTextColor()));
 }
+
+QLabel *TopicDetailView::emptyLabel() const { return _emptyPage->label(); }
+QLabel *TopicDetailView::failureDetailLabel() const { return _emptyPage->reasonLabel(); }
+QPushButton *TopicDetailView::retryButton() const { return _emptyPage->retryButton(); }
+QPushButton *TopicDetailView::clearFilterButton() const { return _emptyPage->clearFilterButton(); }
 
 bool TopicDetailView::showsLoadingSpinner() const { return _bodyStack->currentWidget() == _spinner->parentWidget(); }
 
@@ -319,15 +310,8 @@ void TopicDetailView::_redraw()
     } else if (count == 0) {
         // Nothing held because the board failed: a failure, not an empty topic.
         const bool failed = _vm->loadError().has_value() && _vm->comments().isEmpty();
-        _emptyLabel->setText(failed ? topic_pages::loadFailedText() : topic_pages::emptyText(filter));
-        _failureDetail->setText(failed ? *_vm->loadError() : QString());
-        // A wrapped label guesses a narrower width than its text needs and
-        // cut a short reason: its width is the text's, up to the maximum.
-        _failureDetail->setFixedWidth(std::min(
-            kFailureDetailMaxWidth, _failureDetail->fontMetrics().horizontalAdvance(_failureDetail->text()) + 4));
-        _failureDetail->setVisible(failed);
-        _retry->setVisible(failed);
-        _clearFilter->setVisible(!failed && filter != CommentFilterLevel::all);
+        _emptyPage->show(failed ? topic_pages::loadFailedText() : topic_pages::emptyText(filter),
+                         failed ? *_vm->loadError() : QString(), failed, !failed && filter != CommentFilterLevel::all);
         _bodyStack->setCurrentWidget(_emptyPage);
     } else {
         _bodyStack->setCurrentWidget(_pagesArea);
@@ -460,47 +444,6 @@ void TopicDetailView::_ensureAllFilterThen(std::function<void()> action)
     QTimer::singleShot(0, this, [this, action = std::move(action)] {
         if (!_disposed)
             action();
-    });
-}
-
-// --- keys
-
-void TopicDetailView::_bindShortcuts()
-{
-    // The tab's controller may outlive this view: its actions hold only a
-    // weak token and do nothing once the view is gone.
-    std::weak_ptr<bool> alive = _aliveToken;
-    auto guarded = [alive](std::function<void()> f) {
-        return [alive, f = std::move(f)] {
-            if (!alive.expired())
-                f();
-        };
-    };
-    TopicDetailShortcutController::Actions a;
-    a.focusSearch = guarded([this] { _search->focus(); });
-    a.nextSearchHit = guarded([this] { _search->stepHit(1); });
-    a.prevSearchHit = guarded([this] { _search->stepHit(-1); });
-    a.nextUnread = guarded([this] { _navigator->jumpToNextUnread(); });
-    a.prevUnread = guarded([this] { _navigator->jumpToPrevUnread(); });
-    a.showJumpDialog = guarded([this] { _navigator->showJumpDialog(); });
-    a.refresh = guarded([this] { _refresh(); });
-    a.scrollDown = guarded([this] { _navigator->scrollDown(); });
-    a.scrollUp = guarded([this] { _navigator->scrollUp(); });
-    a.scrollDownStep = guarded([this] { _navigator->scrollDownStep(); });
-    a.scrollUpStep = guarded([this] { _navigator->scrollUpStep(); });
-    _shortcuts->bind(std::move(a));
-}
-
-void TopicDetailView::_installPageKeys()
-{
-    setFocusPolicy(Qt::StrongFocus); // the content focus of the page
-    new PageKeys(this, {
-        {QKeySequence(Qt::CTRL | Qt::Key_F), [this] { _search->focus(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_G), [this] { _search->stepHit(1); }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), [this] { _search->stepHit(-1); }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { _navigator->jumpToNextUnread(); }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { _navigator->jumpToPrevUnread(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_J), [this] { _navigator->showJumpDialog(); }},
     });
 }
 

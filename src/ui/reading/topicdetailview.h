@@ -21,6 +21,7 @@
 
 class AppSpinner;
 class CommentActions;
+class CommentFocus;
 class CommentReturn;
 class InTopicSearch;
 class PageControls;
@@ -31,6 +32,7 @@ class QToolButton;
 class TopicDetailController;
 class TopicDetailHeader;
 class TopicDetailShortcutController;
+class TopicEmptyPage;
 class TopicNavigator;
 class TopicPager;
 
@@ -71,6 +73,7 @@ public:
     TopicNavigator &navigator() const { return *_navigator; }
     InTopicSearch &search() const { return *_search; }
     CommentActions &actions() const { return *_actions; }
+    CommentFocus &commentFocus() const { return *_focus; }
 
     // Normalised words marked in every body (a stored search's hit opened
     // here); the in-topic search's words take their place while it shows some.
@@ -85,11 +88,11 @@ public:
     // Widgets, for tests.
     TopicDetailHeader *header() const { return _header; }
     PageControls *pageControls() const { return _controls; }
-    QLabel *emptyLabel() const { return _emptyLabel; }
+    QLabel *emptyLabel() const;
     // Under a failed first page: the reason and 再試行.
-    QLabel *failureDetailLabel() const { return _failureDetail; }
-    QPushButton *retryButton() const { return _retry; }
-    QPushButton *clearFilterButton() const { return _clearFilter; }
+    QLabel *failureDetailLabel() const;
+    QPushButton *retryButton() const;
+    QPushButton *clearFilterButton() const;
     bool showsLoadingSpinner() const;
 
 signals:
@@ -112,8 +115,6 @@ private:
     void _onControllerChanged();
     void _ensureAllFilterThen(std::function<void()> action);
     void _showFirstPage();
-    void _bindShortcuts();
-    void _installPageKeys();
     void _onFirstShown();
     void _onSwipePastStart();
     QCoro::Task<> _reload();
@@ -145,15 +146,12 @@ private:
     TopicNavigator *_navigator = nullptr;
     InTopicSearch *_search = nullptr;
     CommentActions *_actions = nullptr;
+    CommentFocus *_focus = nullptr;
 
     TopicDetailHeader *_header = nullptr;
     QStackedLayout *_bodyStack = nullptr;
     AppSpinner *_spinner = nullptr;
-    QWidget *_emptyPage = nullptr;
-    QLabel *_emptyLabel = nullptr;
-    QLabel *_failureDetail = nullptr;
-    QPushButton *_retry = nullptr;
-    QPushButton *_clearFilter = nullptr;
+    TopicEmptyPage *_emptyPage = nullptr;
     QWidget *_pagesArea = nullptr;
     PageControls *_controls = nullptr;
 };

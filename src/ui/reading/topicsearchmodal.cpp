@@ -6,6 +6,7 @@
 #include "ui/kit/kitstyle.h"
 #include "ui/reading/topicsearchresults.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,8 @@ TopicSearchModal::TopicSearchModal(const QList<Comment> &comments, std::function
     fieldRow->addWidget(_field);
     column->addLayout(fieldRow);
     connect(_field, &QLineEdit::textChanged, this, &TopicSearchModal::_onSearchChanged);
+    _field->setAccessibleName(QStringLiteral("トピ内検索"));
+    _field->installEventFilter(this);
 
     auto *area = new QWidget(_card);
     _stack = new QStackedLayout(area);
@@ -72,6 +75,7 @@ TopicSearchModal::TopicSearchModal(const QList<Comment> &comments, std::function
         emit commentChosen(no);
         dismiss();
     });
+    connect(_results, &TopicSearchResultList::leftAtTop, this, [this] { _field->setFocus(Qt::BacktabFocusReason); });
     _stack->addWidget(_results);
     _empty = new QLabel(area);
     _empty->setFont(Fonts::ui(14));
@@ -95,6 +99,26 @@ void TopicSearchModal::presented()
         if (field)
             field->setFocus(Qt::OtherFocusReason);
     });
+}
+
+bool TopicSearchModal::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _field && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && _results->count() > 0) {
+            if (key->key() == Qt::Key_Down) {
+                _results->enterFromField();
+                return true;
+            }
+            // Return takes the first result, as a click on it would.
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                emit commentChosen(_results->numberAt(0));
+                dismiss();
+                return true;
+            }
+        }
+    }
+    return ModalPage::eventFilter(watched, event);
 }
 
 void TopicSearchModal::layoutPanel()

@@ -29,6 +29,7 @@ signals:
 protected:
     void presented() override;
     void layoutPanel() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _onSearchChanged(const QString &text);

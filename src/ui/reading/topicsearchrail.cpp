@@ -76,6 +76,7 @@ TopicSearchRail::TopicSearchRail(QWidget *parent) : QWidget(parent)
     _close->setAutoRaise(true);
     _close->setCursor(Qt::PointingHandCursor);
     _close->setToolTip(QStringLiteral("閉じる"));
+    _close->setAccessibleName(QStringLiteral("検索サイドレールを閉じる"));
     connect(_close, &QToolButton::clicked, this, [this] {
         if (onClose)
             onClose();
@@ -88,6 +89,8 @@ TopicSearchRail::TopicSearchRail(QWidget *parent) : QWidget(parent)
     _field->setClearButtonEnabled(true);
     _field->setFont(Fonts::ui(14));
     connect(_field, &QLineEdit::textChanged, this, &TopicSearchRail::_onTextChanged);
+    _field->installEventFilter(this);
+    _field->setAccessibleName(QStringLiteral("トピ内検索"));
     column->addWidget(_field);
 
     _titles << sectionTitle(QStringLiteral("フィルタプリセット"), this);
@@ -148,6 +151,7 @@ TopicSearchRail::TopicSearchRail(QWidget *parent) : QWidget(parent)
         if (onJump)
             onJump(no); // the rail stays open
     });
+    connect(_results, &TopicSearchResultList::leftAtTop, this, [this] { _field->setFocus(Qt::BacktabFocusReason); });
     _resultStack->addWidget(_results);
     _empty = new QLabel(resultArea);
     _empty->setFont(Fonts::ui(13));
@@ -215,6 +219,25 @@ void TopicSearchRail::_stylePresets()
         b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:5px 8px;}")
                              .arg(Colors::css(active ? Colors::blue() : QColor(0xE5, 0xE5, 0xEA)), Colors::css(fg)));
     }
+}
+
+bool TopicSearchRail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _field || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Down && mods == Qt::NoModifier && _results->count() > 0) {
+        _results->enterFromField();
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        if (onStepHit)
+            onStepHit(mods == Qt::ShiftModifier ? -1 : 1);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TopicSearchRail::_onTextChanged(const QString &text)

@@ -27,6 +27,8 @@ public:
     std::function<void(int no)> onJump;
     std::function<void()> onPrevPage, onNextPage, onClose;
     std::function<void(const QString &text)> onQueryChanged;
+    // Return in the field: the next hit (+1), Shift+Return the previous (-1).
+    std::function<void(int step)> onStepHit;
 
     // The controller's comments; a new revision with text in the field runs
     // the search again.
@@ -43,6 +45,9 @@ public:
     QPushButton *nextButton() const { return _next; }
     QPushButton *presetButton(CommentFilterLevel level) const;
     QToolButton *closeButton() const { return _close; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _onTextChanged(const QString &text);

@@ -3,6 +3,7 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -30,6 +31,14 @@ public:
         p->save();
         if (option.state & QStyle::State_MouseOver)
             p->fillRect(r, QColor(text.red(), text.green(), text.blue(), 18));
+        // The keyboard's row: a blue frame that reads on any reading background.
+        if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+            QColor tint = Colors::blue();
+            tint.setAlphaF(0.12f);
+            p->fillRect(r, tint);
+            p->setPen(QPen(Colors::blue(), 2));
+            p->drawRect(QRectF(r).adjusted(1, 1, -1, -1));
+        }
         const QString s = index.data(Qt::DisplayRole).toString();
         const int textWidth = r.width() - 2 * kPadH - kIcon - 8;
         const QFontMetrics fm(_font);
@@ -125,12 +134,44 @@ TopicSearchResultList::TopicSearchResultList(IconRole trailingIcon, int fontPixe
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         emit numberActivated(index.data(TopicSearchResultModel::NumberRole).toInt());
     });
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("検索結果"));
+}
+
+void TopicSearchResultList::enterFromField()
+{
+    if (count() == 0)
+        return;
+    if (!currentIndex().isValid())
+        setCurrentIndex(_model->index(0));
+    setFocus(Qt::TabFocusReason);
+    scrollTo(currentIndex());
+}
+
+void TopicSearchResultList::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (currentIndex().isValid())
+            emit numberActivated(currentIndex().data(TopicSearchResultModel::NumberRole).toInt());
+        event->accept();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Up && currentIndex().row() <= 0) {
+        emit leftAtTop();
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void TopicSearchResultList::setResults(const QList<Comment> &comments, const QList<int> &positions, bool keepPlace)
 {
     const int place = verticalScrollBar()->value();
+    const int row = currentIndex().row();
     _model->setResults(comments, positions);
+    if (keepPlace && row >= 0 && row < count())
+        setCurrentIndex(_model->index(row));
     if (keepPlace)
         verticalScrollBar()->setValue(place);
     else

@@ -46,8 +46,17 @@ public:
     void setTextColor(const QColor &color);
     int rowHeight() const { return _rowHeight; }
 
+    // The keyboard enters the list from its search field: the first row
+    // (or the one it left) becomes current.
+    void enterFromField();
+
 signals:
     void numberActivated(int no);
+    // Up on the first row: back to the search field.
+    void leftAtTop();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TopicSearchResultModel *_model;

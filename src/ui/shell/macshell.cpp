@@ -11,6 +11,7 @@
 #include "ui/shell/sectionbar.h"
 #include "ui/shell/topictabbar.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -464,8 +465,10 @@ bool MacShell::eventFilter(QObject *watched, QEvent *event)
     switch (key->key()) {
     case Qt::Key_Down:
     case Qt::Key_Up: {
-        // Repeats of the arrows are not acted on; a text field keeps its arrows.
-        if (key->isAutoRepeat() || mods != Qt::NoModifier || _isTextInputFocused())
+        // Repeats of the arrows are not acted on; a text field keeps its
+        // arrows, and so does a list of rows with the focus (search hits).
+        if (key->isAutoRepeat() || mods != Qt::NoModifier || _isTextInputFocused()
+            || qobject_cast<QAbstractItemView *>(QApplication::focusWidget()))
             return false;
         TopicDetailShortcutController &active = _tabShortcuts.active();
         return key->key() == Qt::Key_Down ? active.scrollDownStep() : active.scrollUpStep();

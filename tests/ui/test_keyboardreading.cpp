@@ -1,0 +1,335 @@
+// Reading a topic from the keyboard and the clipboard, offscreen: the focused
+// comment walked with j/k and Alt+arrows and kept in sight, Enter, r and c on
+// it, PgDn and End on the topic, Ctrl+C on the focused comment and on the one
+// under the pointer, the sheet's copy entries, a collapsed comment, and what
+// a screen reader reads of a comment tile.
+#include "logic/commenttext.h"
+#include "logic/muterules.h"
+#include "storage/settingsservice.h"
+#include "ui/kit/actionsheet.h"
+#include "ui/kit/apptoast.h"
+#include "ui/kit/bottomsheet.h"
+#include "ui/reading/commentcomposepage.h"
+#include "ui/reading/commentcopy.h"
+#include "ui/reading/commentfocus.h"
+#include "demoboard.h"
+#include "demoenv.h"
+#include "detailviewfixture.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace detail_fixture;
+
+namespace {
+template <class T>
+T *shown()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+} // namespace
+
+class TestKeyboardReading : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void walksCommentsAndKeepsTheFocusedOneInSight();
+    void pageKeysActOnTheTopic();
+    void enterRepliesAndClipsActOnTheFocusedComment();
+    void ctrlCCopiesTheFocusedOrThePointedComment();
+    void sheetCopiesBodyAndLinkAndShowsSelectableText();
+    void collapsedCommentOpensOnEnterAndIsNotCopied();
+    void tileTellsAssistiveTechnologyItsComment();
+
+private:
+    TopicDetailView *openView(int count = 250);
+    CommentTile *tile(int no) const;
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(_window->view, k, mods); }
+
+    QTemporaryDir _dir;
+    DemoBoard _board{5};
+    int _round = 0;
+    QStringList _toasts;
+    std::unique_ptr<MuteRules> _rules;
+    std::unique_ptr<ViewWindow> _window;
+};
+
+void TestKeyboardReading::initTestCase()
+{
+    QVERIFY(_dir.isValid());
+    testing_support::redirectUserDirs(_dir);
+    QVERIFY(_board.listen(0) != 0);
+    BoardConfig config = testing_support::demoBoardConfig(_board);
+    config.webOrigin = QStringLiteral("https://board.example");
+    BoardConfig::setShared(config);
+    AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+    connect(&AppToast::instance(), &AppToast::toastShown, this, [this](const QString &m) { _toasts << m; });
+}
+
+void TestKeyboardReading::init()
+{
+    testing_support::freshStores(_dir, ++_round, _board);
+    _rules = std::make_unique<MuteRules>(MuteStore(_dir.filePath(QStringLiteral("mute%1.json").arg(_round))));
+    MuteRules::setShared(_rules.get());
+    _toasts.clear();
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestKeyboardReading::cleanup()
+{
+    _window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MuteRules::setShared(nullptr);
+    _rules.reset();
+}
+
+TopicDetailView *TestKeyboardReading::openView(int count)
+{
+    storeTopic(kTopic, count);
+    _window = std::make_unique<ViewWindow>(kTopic, count);
+    _window->window.resize(600, 700);
+    QApplication::setActiveWindow(&_window->window);
+    TopicDetailView *v = _window->view;
+    if (!QTest::qWaitFor([v] { return settled(v); }))
+        return nullptr;
+    return v;
+}
+
+CommentTile *TestKeyboardReading::tile(int no) const
+{
+    TopicDetailPage *page = _window->view->pager().currentPageWidget();
+    return page ? page->tileForNo(no) : nullptr;
+}
+
+void TestKeyboardReading::walksCommentsAndKeepsTheFocusedOneInSight()
+{
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    v->setFocus();
+    QTRY_VERIFY(v->hasFocus());
+    CommentFocus &focus = v->commentFocus();
+    QVERIFY(!focus.focusedNo());
+
+    key(Qt::Key_J); // the first comment in view
+    QCOMPARE(focus.focusedNo(), std::optional<int>(1));
+    QVERIFY(tile(1)->isFocusMarked());
+    key(Qt::Key_J);
+    key(Qt::Key_J);
+    key(Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(focus.focusedNo(), std::optional<int>(4));
+    QVERIFY(!tile(1)->isFocusMarked());
+    QVERIFY(tile(4)->isFocusMarked());
+    key(Qt::Key_K);
+    key(Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(focus.focusedNo(), std::optional<int>(2));
+    key(Qt::Key_K);
+    key(Qt::Key_K); // stays on the first
+    QCOMPARE(focus.focusedNo(), std::optional<int>(1));
+
+    // Far below the viewport: the page follows the focused comment.
+    for (int i = 0; i < 30; ++i)
+        key(Qt::Key_J);
+    QCOMPARE(focus.focusedNo(), std::optional<int>(31));
+    TopicDetailPage *page = v->pager().currentPageWidget();
+    QTRY_VERIFY(!page->isScrollAnimating());
+    CommentTile *t = tile(31);
+    QVERIFY(t->y() >= page->offset() && t->y() + t->height() <= page->offset() + page->viewportHeight());
+
+    // Across the page's end: the next page, with the comment in sight.
+    v->commentReturn().jumpTo(100);
+    QTRY_VERIFY(!v->commentReturn().restoring() && tile(100));
+    focus.focusNo(100);
+    key(Qt::Key_J);
+    QCOMPARE(focus.focusedNo(), std::optional<int>(101));
+    QTRY_COMPARE(v->pager().currentPage(), 1);
+    QTRY_VERIFY(tile(101) && tile(101)->isFocusMarked());
+
+    // The mark follows the view's keyboard focus.
+    v->clearFocus();
+    QVERIFY(!tile(101)->isFocusMarked());
+    v->setFocus();
+    QVERIFY(tile(101)->isFocusMarked());
+
+    // Scrolled away from it, the next j starts in view again.
+    page = v->pager().currentPageWidget();
+    QTRY_VERIFY(!page->isScrollAnimating() && !v->commentReturn().restoring());
+    page->jumpTo(page->maxExtent());
+    const int inView = [page] {
+        for (CommentTile *c : page->tiles())
+            if (c->y() + 1 >= page->offset()) // a pixel of rounding
+                return c->commentNo();
+        return 0;
+    }();
+    key(Qt::Key_J);
+    QCOMPARE(focus.focusedNo(), std::optional<int>(inView));
+}
+
+void TestKeyboardReading::pageKeysActOnTheTopic()
+{
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    v->setFocus();
+    QTRY_VERIFY(v->hasFocus());
+    TopicDetailPage *page = v->pager().currentPageWidget();
+    key(Qt::Key_PageDown);
+    QTRY_VERIFY(page->offset() > 0.8 * page->viewportHeight() && !page->isScrollAnimating());
+    key(Qt::Key_PageUp);
+    QTRY_COMPARE(page->offset(), 0.0);
+    key(Qt::Key_End); // the end of the topic: its last page, at its end
+    QTRY_COMPARE(v->pager().currentPage(), 2);
+    QTRY_VERIFY(v->pager().currentPageWidget() && v->pager().currentPageWidget()->offset() > 0
+                && !v->pager().currentPageWidget()->isScrollAnimating());
+    page = v->pager().currentPageWidget();
+    QCOMPARE(page->offset(), page->maxExtent());
+    key(Qt::Key_Home);
+    QTRY_COMPARE(v->pager().currentPage(), 0);
+}
+
+void TestKeyboardReading::enterRepliesAndClipsActOnTheFocusedComment()
+{
+    TopicDetailView *v = openView(40);
+    QVERIFY(v);
+    v->setFocus();
+    QTRY_VERIFY(v->hasFocus());
+    key(Qt::Key_Return); // nothing focused yet: nothing opens
+    QVERIFY(!shown<ActionSheet>());
+    key(Qt::Key_J);
+    key(Qt::Key_J);
+    key(Qt::Key_Return);
+    QTRY_VERIFY(shown<ActionSheet>());
+    QVERIFY(sheetButton(QStringLiteral("このコメントに返信")));
+    QVERIFY(sheetButton(QStringLiteral("本文をコピー")));
+    QTest::keyClick(shown<ActionSheet>(), Qt::Key_Escape);
+    QTRY_VERIFY(!shown<ActionSheet>());
+
+    v->setFocus();
+    key(Qt::Key_C); // only the unclassified label: clipped at once
+    QTRY_VERIFY(v->controller().isClipped(2));
+    QVERIFY(tile(2)->userStatus() == CommentUserStatus::clipped);
+
+    key(Qt::Key_R);
+    CommentComposePage *composer = nullptr;
+    QTRY_VERIFY((composer = shown<CommentComposePage>()));
+    QCOMPARE(composer->inputs().initialText, std::optional<QString>(QStringLiteral(">>2")));
+    QCOMPARE(composer->inputs().repliedComment->no, 2);
+}
+
+void TestKeyboardReading::ctrlCCopiesTheFocusedOrThePointedComment()
+{
+    TopicDetailView *v = openView(40);
+    QVERIFY(v);
+    v->setFocus();
+    QTRY_VERIFY(v->hasFocus());
+    key(Qt::Key_C, Qt::ControlModifier); // nothing focused: nothing copied
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    key(Qt::Key_J);
+    key(Qt::Key_J);
+    key(Qt::Key_J);
+    key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(tile(3)->comment()));
+    QVERIFY(_toasts.contains(comment_copy::copiedText()));
+
+    // The comment under the pointer wins over the focused one.
+    CommentTile *five = tile(5);
+    QEnterEvent enter(five->rect().center(), five->mapTo(five->window(), five->rect().center()),
+                      five->mapToGlobal(five->rect().center()));
+    QApplication::sendEvent(five, &enter);
+    key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(five->comment()));
+    // Off the comments again: the focused one.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(five, &leave);
+    key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(tile(3)->comment()));
+}
+
+void TestKeyboardReading::sheetCopiesBodyAndLinkAndShowsSelectableText()
+{
+    TopicDetailView *v = openView(40);
+    QVERIFY(v);
+    const Comment seven = tile(7)->comment();
+    v->actions().showActionSheet(seven);
+    QPushButton *body = sheetButton(QStringLiteral("本文をコピー"));
+    QVERIFY(body);
+    body->click();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(seven));
+
+    QTRY_VERIFY(!shown<ActionSheet>());
+    v->actions().showActionSheet(seven);
+    sheetButton(QStringLiteral("リンクをコピー"))->click();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://board.example/topics/%1/#comment7").arg(kTopic));
+
+    QTRY_VERIFY(!shown<ActionSheet>());
+    v->actions().showActionSheet(seven);
+    sheetButton(QStringLiteral("テキストを選択"))->click();
+    QPlainTextEdit *text = nullptr;
+    QTRY_VERIFY((text = shown<QPlainTextEdit>()));
+    QCOMPARE(text->toPlainText(), comment_text::plainText(seven));
+    QVERIFY(text->isReadOnly());
+    QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    text->selectAll();
+    text->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(seven));
+}
+
+void TestKeyboardReading::collapsedCommentOpensOnEnterAndIsNotCopied()
+{
+    TopicDetailView *v = openView(40);
+    QVERIFY(v);
+    // Comments numbered 2 or 3 past a multiple of 4 tell of the cat.
+    MuteRule rule;
+    rule.text = QStringLiteral("猫を飼い始めてから");
+    _rules->add(rule);
+    QTRY_VERIFY(tile(3) && tile(3)->isCollapsed());
+    const QString collapsedRule = tile(3)->collapsedRule();
+    QVERIFY(!collapsedRule.isEmpty());
+    v->setFocus();
+    v->commentFocus().focusNo(3);
+    key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    QVERIFY(_toasts.contains(comment_copy::collapsedNotCopiedText()));
+    // Its sheet has nothing of the body to copy or select.
+    v->actions().showActionSheet(tile(3)->comment());
+    QVERIFY(sheetButton(QStringLiteral("リンクをコピー")));
+    QVERIFY(!sheetButton(QStringLiteral("本文をコピー")));
+    QVERIFY(!sheetButton(QStringLiteral("テキストを選択")));
+    QTest::keyClick(shown<ActionSheet>(), Qt::Key_Escape);
+    QTRY_VERIFY(!shown<ActionSheet>());
+
+    // Enter opens it, as a click on its line does; then Ctrl+C copies it.
+    v->setFocus();
+    key(Qt::Key_Return);
+    QTRY_VERIFY(!tile(3)->isCollapsed());
+    QVERIFY(!shown<ActionSheet>());
+    key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(tile(3)->comment()));
+}
+
+void TestKeyboardReading::tileTellsAssistiveTechnologyItsComment()
+{
+    TopicDetailView *v = openView(40);
+    QVERIFY(v);
+    CommentTile *twelve = tile(12);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(twelve);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::ListItem);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("No.12 匿名 %1").arg(twelve->comment().postedAt));
+    QCOMPARE(a->text(QAccessible::Description), twelve->comment().body);
+    QVERIFY(!a->state().focused);
+    v->setFocus();
+    v->commentFocus().focusNo(12);
+    QVERIFY(a->state().focused);
+    v->actions().toggleClip(twelve->comment());
+    QTRY_VERIFY(a->text(QAccessible::Name).endsWith(QStringLiteral(" クリップ済み")));
+}
+
+QTEST_MAIN(TestKeyboardReading)
+#include "test_keyboardreading.moc"
