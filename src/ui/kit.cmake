@@ -26,5 +26,7 @@ list(APPEND UI_SOURCES
   kit/elidedtext.h kit/elidedtext.cpp
   kit/toggleswitch.h kit/toggleswitch.cpp
   kit/segmentedcontrol.h kit/segmentedcontrol.cpp
+  kit/keyboardlist.h kit/keyboardlist.cpp
+  kit/accessibility.h kit/accessibility.cpp
 )
 qt6_add_resources(UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kit/icons/kit_icons.qrc)

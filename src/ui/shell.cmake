@@ -4,6 +4,7 @@ list(APPEND UI_SOURCES
   shell/sectionbar.h shell/sectionbar.cpp
   shell/topictabbar.h shell/topictabbar.cpp
   shell/topicarea.h shell/topicarea.cpp
+  shell/focusorder.h shell/focusorder.cpp
   shell/macshell.h shell/macshell.cpp
   shell/desktopwindow.h shell/desktopwindow.cpp
 )

@@ -6,3 +6,5 @@ lumie_add_test(test_historyscreens SOURCES test_historyscreens.cpp test_kit_help
 lumie_add_test(test_archivesearch SOURCES test_archivesearch.cpp test_kit_helpers.h LIBS lumie_ui)
 # A topic row's layout from the fonts, without a window.
 lumie_add_test(test_topictilelayout SOURCES test_topictilelayout.cpp LIBS lumie_ui)
+# The lists from the keyboard and to assistive technology.
+lumie_add_test(test_keyboard SOURCES test_keyboard.cpp test_kit_helpers.h LIBS lumie_ui lumie_demoboard)

@@ -4,6 +4,7 @@
 #include "storage/cacheservice.h"
 #include "storage/preferences.h"
 #include "ui/kit/appspinner.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/lists/topiclistscreen.h"
 #include "ui/shell/appsections.h"
@@ -26,7 +27,8 @@
 
 namespace {
 
-// A section screen that counts its reloads and holds a button and a field.
+// A section screen that counts its reloads and holds a button, a field and
+// a list of three rows.
 class FakeSection : public QWidget {
 public:
     explicit FakeSection(QWidget *parent = nullptr) : QWidget(parent)
@@ -36,10 +38,22 @@ public:
         field = new QLineEdit(this);
         layout->addWidget(button);
         layout->addWidget(field);
+        auto *list = new QWidget(this);
+        auto *listLayout = new QVBoxLayout(list);
+        for (int i = 0; i < 3; ++i) {
+            auto *row = new QLabel(QStringLiteral("row %1").arg(i), list);
+            listLayout->addWidget(row);
+            rows.append(row);
+        }
+        keys = new KeyboardList(list);
+        keys->setItems(rows);
+        layout->addWidget(list);
         connect(button, &QPushButton::clicked, this, [this] { ++presses; });
     }
     QPushButton *button;
     QLineEdit *field;
+    QList<QWidget *> rows;
+    KeyboardList *keys;
     int reloads = 0;
     int presses = 0;
 };
@@ -334,6 +348,128 @@ private slots:
         s.key(Qt::Key_J, Qt::ControlModifier);
         QCOMPARE(s.hits[3][QStringLiteral("showJumpDialog")], 1);
         QCOMPARE(s.hits.count(9), 0u);
+    }
+
+    // The arrows go to the topic until the reader puts the focus in a list.
+    void arrowsGoToAFocusedListElseTheTopic()
+    {
+        Shell s;
+        QVERIFY(s.ready());
+        s.open(1);
+        s.key(Qt::Key_Down);
+        QCOMPARE(s.hits[1][QStringLiteral("scrollDownStep")], 1);
+        FakeSection *section = s.section("tab_new");
+        QTest::mouseClick(section->rows[0], Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), section->rows[0]);
+        s.key(Qt::Key_Down);
+        s.key(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), section->rows[2]);
+        s.key(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), section->rows[1]);
+        QCOMPARE(s.hits[1][QStringLiteral("scrollDownStep")], 1);
+        QCOMPARE(s.hits[1][QStringLiteral("scrollUpStep")], 0);
+        // Space still pages the topic.
+        s.key(Qt::Key_Space);
+        QCOMPARE(s.hits[1][QStringLiteral("scrollDown")], 1);
+    }
+
+    // A topic opened from a list takes the keys; closing its tab gives them back.
+    void aTopicOpenedFromAListTakesTheKeysUntilItCloses()
+    {
+        Shell s;
+        QVERIFY(s.ready());
+        FakeSection *section = s.section("tab_new");
+        section->keys->focusCurrent();
+        section->keys->setCurrent(section->rows[1]);
+        section->rows[1]->setFocus();
+        s.open(5);
+        QCOMPARE(QApplication::focusWidget(), s.shell->topicArea()->paneFor(5));
+        s.key(Qt::Key_Down);
+        QCOMPARE(s.hits[5][QStringLiteral("scrollDownStep")], 1);
+        s.key(Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(s.shell->tabsController().count(), 0);
+        QCOMPARE(QApplication::focusWidget(), section->rows[1]);
+    }
+
+    // Tab goes round: section bar, section, tab bar, topic.
+    void tabGoesRoundTheWindowsParts()
+    {
+        Shell s;
+        QVERIFY(s.ready());
+        s.open(1);
+        s.open(2);
+        QWidget *pane = s.shell->topicArea()->paneFor(2);
+        pane->setFocusPolicy(Qt::StrongFocus);
+        FakeSection *section = s.section("tab_new");
+        const QList<QWidget *> expected = {s.shell->sectionBar()->button(QStringLiteral("tab_new")), section->button,
+                                           section->field, section->rows[0], s.shell->tabBar()->chips().at(1), pane};
+        for (int round = 0; round < 2; ++round) {
+            for (QWidget *w : expected) {
+                s.key(Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), w);
+            }
+        }
+        for (int i = int(expected.size()) - 2; i >= 0; --i) {
+            s.key(Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), expected[i]);
+        }
+        // The section bar: the arrows move along it, Enter selects.
+        s.key(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), s.shell->sectionBar()->button(QStringLiteral("tab_popular")));
+        s.key(Qt::Key_Return);
+        QTRY_COMPARE(s.shell->selectedSectionId(), QStringLiteral("tab_popular"));
+        // The tab bar: the arrows move along it, Enter selects, Delete closes.
+        s.shell->tabBar()->chips().at(1)->setFocus(Qt::TabFocusReason);
+        s.key(Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), s.shell->tabBar()->chips().at(0));
+        s.key(Qt::Key_Return);
+        QCOMPARE(s.shell->tabsController().activeIndex(), 0);
+        QCOMPARE(QApplication::focusWidget(), s.shell->tabBar()->chips().at(0));
+        s.key(Qt::Key_Delete);
+        QCOMPARE(s.shell->tabsController().count(), 1);
+        QCOMPARE(QApplication::focusWidget(), s.shell->tabBar()->chips().at(0));
+    }
+
+    void tabKeysStepThroughTheTabs_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QList<int>>("actives"); // after each press, from the last of three tabs
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("Control+Tab") << int(Qt::Key_Tab) << ctrl << QList<int>{0, 1, 2};
+        QTest::newRow("Control+Shift+Tab") << int(Qt::Key_Backtab) << int(ctrl | Qt::ShiftModifier) << QList<int>{1, 0, 2};
+        QTest::newRow("Control+PageDown") << int(Qt::Key_PageDown) << ctrl << QList<int>{0, 1, 2};
+        QTest::newRow("Control+PageUp") << int(Qt::Key_PageUp) << ctrl << QList<int>{1, 0, 2};
+    }
+    void tabKeysStepThroughTheTabs()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(QList<int>, actives);
+        Shell s;
+        QVERIFY(s.ready());
+        s.open(1);
+        s.open(2);
+        s.open(3);
+        for (int active : actives) {
+            s.key(Qt::Key(key), Qt::KeyboardModifiers(mods));
+            QCOMPARE(s.shell->tabsController().activeIndex(), active);
+        }
+        // The keys follow the topic shown.
+        s.key(Qt::Key_Down);
+        QCOMPARE(s.hits[3][QStringLiteral("scrollDownStep")], 1);
+    }
+
+    void aMiddleClickClosesATab()
+    {
+        Shell s;
+        QVERIFY(s.ready());
+        s.open(1);
+        s.open(2);
+        TabChip *chip = s.shell->tabBar()->chips().at(0);
+        QTest::mouseClick(chip, Qt::MiddleButton, Qt::NoModifier, chip->rect().center());
+        QCOMPARE(s.shell->tabsController().count(), 1);
+        QCOMPARE(s.shell->tabsController().tabs().at(0).topicId, qint64(2));
     }
 
     void closingTheLastTabShowsTheEmptyText()

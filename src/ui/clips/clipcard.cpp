@@ -3,6 +3,7 @@
 #include "board/boardconfig.h"
 #include "board/imageloader.h"
 #include "core/weburl.h"
+#include "ui/kit/accessibility.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/elidedtext.h"
@@ -12,6 +13,7 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -140,6 +142,8 @@ ClipCard::ClipCard(const ClipItem &clip, double fontSize, QWidget *parent) : QWi
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground, false);
+    setFocusPolicy(Qt::ClickFocus);
+    accessibility::setRole(this, QAccessible::ListItem);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 8);
     column->setSpacing(8);
@@ -205,7 +209,9 @@ ClipCard::ClipCard(const ClipItem &clip, double fontSize, QWidget *parent) : QWi
     _remove->setFixedSize(22, 22);
     _remove->setAutoRaise(true);
     _remove->setCursor(Qt::ArrowCursor);
-    _remove->setToolTip(QStringLiteral("クリップを削除"));
+    accessibility::nameButton(_remove, QStringLiteral("クリップを削除"));
+    // Out of the Tab chain: the card's menu offers the same.
+    _remove->setFocusPolicy(Qt::NoFocus);
     connect(_remove, &QToolButton::clicked, this, &ClipCard::removeRequested);
     footerRow->addWidget(_remove);
     column->addLayout(footerRow);
@@ -279,6 +285,30 @@ void ClipCard::_apply()
     const QString marker = clips::anchorMarker(_clip);
     _marker->setText(marker);
     _marker->setVisible(!marker.isEmpty());
+    _describe();
+}
+
+// Read as "No.12 匿名 3分前 ＋1 −0", then the topic, the body, the memo and
+// the reply check's notice.
+void ClipCard::_describe()
+{
+    QStringList description{_clip.topicTitle, _body->text()};
+    if (_clip.hasMemo())
+        description << QStringLiteral("メモ: ") + _memoText->text();
+    if (!_noticeText->text().isEmpty() && !_notice->isHidden())
+        description << _noticeText->text();
+    accessibility::describe(this, _footer->text().replace(QStringLiteral(" \u2022 "), QStringLiteral(" ")),
+                            description.join(QLatin1Char('\n')));
+}
+
+void ClipCard::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit openRequested(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ClipCard::setNotice(const QString &notice)
@@ -287,6 +317,7 @@ void ClipCard::setNotice(const QString &notice)
         return;
     _noticeText->setText(notice);
     _notice->setVisible(!notice.isEmpty());
+    _describe();
 }
 
 void ClipCard::setChecking(bool checking)

@@ -66,9 +66,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Enter opens the clip as a click does (with Control, in a new tab).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void _apply();
+    void _describe();
 
     ClipItem _clip;
     void _applyColors();

@@ -1,9 +1,12 @@
 #include "ui/clips/cliplabelbar.h"
 
+#include "ui/kit/accessibility.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -69,8 +72,8 @@ ClipLabelChip::ClipLabelChip(qint64 labelId, const QString &name, int count, QWi
     : QAbstractButton(parent), _labelId(labelId), _name(name.isEmpty() ? clips::unclassifiedName() : name), _count(count)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setText(displayText());
+    accessibility::setRole(this, QAccessible::PageTab);
     setAccessibleName(displayText());
 }
 
@@ -84,6 +87,7 @@ void ClipLabelChip::setSelectedChip(bool selected)
     if (_selected == selected)
         return;
     _selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("選択中") : QString());
     updateGeometry();
     update();
 }
@@ -152,6 +156,10 @@ ClipLabelBar::ClipLabelBar(QWidget *parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { _updateEdges(); });
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _updateEdges(); });
     setReadingColors(_background, _text);
+    setFocusPolicy(Qt::NoFocus);
+    accessibility::setRole(_row, QAccessible::PageTabList);
+    _row->setAccessibleName(QStringLiteral("ラベル"));
+    _keys = new KeyboardList(_row);
 }
 
 QToolButton *ClipLabelBar::scrollLeftButton() const { return _left->button(); }
@@ -203,14 +211,28 @@ void ClipLabelBar::setLabels(const QList<ClipLabelItem> &labels, const QHash<qin
             _shownSelected = selectedId;
             for (ClipLabelChip *c : std::as_const(_chips))
                 c->setSelectedChip(c->labelId() == selectedId);
-            if (ClipLabelChip *c = chip(selectedId))
+            if (ClipLabelChip *c = chip(selectedId)) {
                 ensureWidgetVisible(c, edgeWidth, 0);
+                if (!_row->isAncestorOf(QApplication::focusWidget()))
+                    _keys->setCurrent(c);
+            }
         }
         return;
     }
     _shownLabels = labels;
     _shownCounts = counts;
     _shownSelected = selectedId;
+    // A chip with the keys hands them to the chip of the same label.
+    qint64 focusedLabel = -1;
+    for (ClipLabelChip *c : std::as_const(_chips)) {
+        if (c->hasFocus())
+            focusedLabel = c->labelId();
+    }
+    _keys->setItems({});
+    // Parked on the row meanwhile: a focused chip that goes passes the focus
+    // on along the window's chain.
+    if (focusedLabel >= 0)
+        _row->setFocus(Qt::OtherFocusReason);
     qDeleteAll(_chips);
     _chips.clear();
     for (const ClipLabelItem &label : labels) {
@@ -219,6 +241,7 @@ void ClipLabelBar::setLabels(const QList<ClipLabelItem> &labels, const QHash<qin
         chip->setReadingColors(_background, _text);
         connect(chip, &QAbstractButton::clicked, this, [this, id = label.id] { emit labelSelected(id); });
         _layout->insertWidget(int(_chips.size()), chip);
+        chip->show();
         _chips.append(chip);
     }
     // The chosen chip in view, once the row is laid out.
@@ -227,6 +250,13 @@ void ClipLabelBar::setLabels(const QList<ClipLabelItem> &labels, const QHash<qin
             ensureWidgetVisible(c, edgeWidth, 0);
         _updateEdges();
     });
+    _keys->setItems(QList<QWidget *>(_chips.cbegin(), _chips.cend()));
+    if (ClipLabelChip *again = chip(focusedLabel)) {
+        _keys->setCurrent(again);
+        _keys->focusCurrent();
+    } else if (ClipLabelChip *selected = chip(selectedId)) {
+        _keys->setCurrent(selected);
+    }
 }
 
 void ClipLabelBar::wheelEvent(QWheelEvent *event)

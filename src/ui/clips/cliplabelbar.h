@@ -11,6 +11,7 @@
 #include <QList>
 #include <QScrollArea>
 
+class KeyboardList;
 class QHBoxLayout;
 
 class ClipLabelChip : public QAbstractButton {
@@ -74,6 +75,7 @@ private:
 
     QWidget *_row;
     QHBoxLayout *_layout;
+    KeyboardList *_keys;
     QList<ClipLabelChip *> _chips;
     QList<ClipLabelItem> _shownLabels;
     QHash<qint64, int> _shownCounts;

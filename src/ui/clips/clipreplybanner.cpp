@@ -1,5 +1,6 @@
 #include "ui/clips/clipreplybanner.h"
 
+#include "ui/kit/accessibility.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
@@ -55,7 +56,8 @@ ClipReplyBannerView::ClipReplyBannerView(const QString &text, std::function<void
     : QWidget(parent), _text(text), _onTap(std::move(onTap)), _topInset(topInset)
 {
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title() + QLatin1Char(' ') + text);
+    accessibility::setRole(this, QAccessible::AlertMessage);
+    accessibility::describe(this, title() + QLatin1Char(' ') + text, QStringLiteral("クリックでトピックを開く"));
     if (parent)
         parent->installEventFilter(this);
 }

@@ -6,6 +6,8 @@
 #include "ui/clips/cliplabelbar.h"
 #include "ui/clips/clipreplybanner.h"
 #include "ui/clips/labelmanagementscreen.h"
+#include "ui/kit/accessibility.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/kit/actionsheet.h"
 #include "ui/kit/alertdialog.h"
 #include "ui/kit/appspinner.h"
@@ -189,6 +191,9 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
     _cardsLayout->setSpacing(10);
     bodyLayout->addWidget(_cardsColumn);
     _cardsColumn->installEventFilter(this);
+    accessibility::setRole(_cardsColumn, QAccessible::List);
+    _cardsColumn->setAccessibleName(QStringLiteral("クリップ"));
+    _cardKeys = new KeyboardList(_cardsColumn);
     bodyLayout->addStretch(1);
     _scroll->setWidget(_body);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _scheduleFill(); });
@@ -391,6 +396,7 @@ void ClipsScreen::_syncCards(bool listChanged)
             }
         }
         _cards = built;
+        _cardKeys->setItems(QList<QWidget *>(_cards.cbegin(), _cards.cend()));
         if (labelSwitched)
             _scroll->verticalScrollBar()->setValue(0);
         _shownCount->setText(QStringLiteral("%1件").arg(_visible.size()));
@@ -467,6 +473,7 @@ void ClipsScreen::_buildMore()
         _cardsLayout->addWidget(card);
         _cards.append(card);
     }
+    _cardKeys->setItems(QList<QWidget *>(_cards.cbegin(), _cards.cend()));
     // rangeChanged follows the new layout and asks again if more are in reach.
 }
 

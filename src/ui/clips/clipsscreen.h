@@ -22,6 +22,7 @@
 class AppSpinner;
 class ClipCard;
 class ClipLabelBar;
+class KeyboardList;
 class NavigationBar;
 class QLabel;
 class QLineEdit;
@@ -144,5 +145,6 @@ private:
     QLabel *_selectionText = nullptr;
     QList<QPushButton *> _selectionButtons;
     QWidget *_cardsColumn = nullptr;
+    KeyboardList *_cardKeys = nullptr;
     QVBoxLayout *_cardsLayout = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "storage/storageapi.h"
+#include "ui/kit/accessibility.h"
 #include "ui/kit/alertdialog.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/apptoast.h"
@@ -86,7 +87,7 @@ LabelRow::LabelRow(const ClipLabelItem &label, QWidget *parent) : QWidget(parent
     _delete->setIconSize(QSize(16, 16));
     _delete->setFixedSize(28, 28);
     _delete->setAutoRaise(true);
-    _delete->setToolTip(QStringLiteral("このラベルを削除"));
+    accessibility::nameButton(_delete, QStringLiteral("このラベルを削除"));
     _delete->setCursor(Qt::ArrowCursor);
     _delete->setVisible(false); // shown while the pointer is over the row
     QSizePolicy keep = _delete->sizePolicy();

@@ -1,5 +1,6 @@
 #include "ui/kit/navigationbar.h"
 
+#include "ui/kit/accessibility.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/navigationstack.h"
@@ -26,6 +27,7 @@ NavigationBar::NavigationBar(const QString &title, QWidget *parent) : QWidget(pa
     _back->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 0 4px; }")
                              .arg(Colors::css(Colors::blue())));
     _back->setMinimumSize(44, 44);
+    accessibility::nameButton(_back, QStringLiteral("戻る"));
     _back->hide();
     connect(_back, &QToolButton::clicked, this, [this] {
         if (_onBack) {
@@ -97,8 +99,7 @@ QToolButton *NavigationBar::addTrailingButton(IconRole icon, const QString &tool
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(44, 44);
     button->setAutoRaise(true);
-    button->setToolTip(toolTip);
-    button->setAccessibleName(toolTip);
+    accessibility::nameButton(button, toolTip);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QToolButton::clicked, this, [onClick = std::move(onClick)] {
         if (onClick)

@@ -1,5 +1,6 @@
 #include "ui/kit/noticebar.h"
 
+#include "ui/kit/accessibility.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
@@ -75,7 +76,7 @@ NoticeBar::NoticeBar(QWidget *host, const QString &text, const QString &actionTe
     _close->setAutoRaise(true);
     _close->setFixedSize(32, 32);
     _close->setCursor(Qt::PointingHandCursor);
-    _close->setAccessibleName(QStringLiteral("close"));
+    accessibility::nameButton(_close, QStringLiteral("閉じる"));
     connect(_close, &QToolButton::clicked, this, [this] { _dismissBar(); });
 
     row->addWidget(_label, 1);

@@ -1,5 +1,6 @@
 #include "ui/kit/toastview.h"
 
+#include "ui/kit/accessibility.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 
@@ -17,7 +18,9 @@ ToastView::ToastView(const QString &message, bool hasAction, QWidget *parent, co
 {
     setFont(Fonts::ui(13));
     setAttribute(Qt::WA_NoSystemBackground);
-    setAccessibleName(_actionText.isEmpty() ? message : message + QLatin1Char(' ') + _actionText);
+    accessibility::setRole(this, QAccessible::AlertMessage);
+    accessibility::describe(this, _actionText.isEmpty() ? message : message + QLatin1Char(' ') + _actionText,
+                            hasAction && _actionText.isEmpty() ? QStringLiteral("クリックで開く") : QString());
     // With an action text only that text is a button (see mouseMoveEvent's cursor).
     if (hasAction && _actionText.isEmpty())
         setCursor(Qt::PointingHandCursor);
@@ -40,6 +43,12 @@ QRect ToastView::actionRect() const
 bool ToastView::_takesClickAt(const QPoint &pos) const
 {
     return _actionText.isEmpty() ? rect().contains(pos) : actionRect().contains(pos);
+}
+
+void ToastView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    accessibility::announce(this);
 }
 
 QRect ToastView::_textRect(int maxTextWidth) const

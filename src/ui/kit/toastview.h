@@ -30,6 +30,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A screen reader says the notice as it appears.
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -121,6 +121,7 @@ FavoritesScreen::FavoritesScreen(TopicOpenAction onTopicTap, TopicOpenAction onT
     bodyLayout->addWidget(_strip);
 
     _column = new TopicTileColumn(body);
+    _column->setAccessibleName(QStringLiteral("履歴"));
     auto *tail = new QWidget;
     tail->setFixedHeight(80);
     _column->setFooter(tail);

@@ -5,14 +5,17 @@
 
 #include "logic/historypanelstate.h"
 #include "storage/settingsservice.h"
+#include "ui/kit/accessibility.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/kit/kitstyle.h"
 #include "ui/lists/listparts.h"
 #include "ui/lists/topictile.h"
 #include "ui/lists/topictilecolumn.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -56,6 +59,10 @@ public:
     CollapsedBar(std::function<void()> onClick, QWidget *parent) : QWidget(parent), _onClick(std::move(onClick))
     {
         setCursor(Qt::PointingHandCursor);
+        // Reached by Tab; Enter opens it as a click does.
+        setFocusPolicy(Qt::TabFocus);
+        accessibility::setRole(this, QAccessible::Button);
+        setAccessibleName(QStringLiteral("最近見たトピックを表示"));
     }
 
 protected:
@@ -63,6 +70,32 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             _onClick();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            _onClick();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        FocusRing::paint(p, QRectF(rect()));
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
     }
 
 private:
@@ -169,7 +202,7 @@ HistoryPanel::HistoryPanel(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
     _collapseButton->setIcon(Icons::icon(IconRole::ChevronUp, Colors::secondaryLabel()));
     _collapseButton->setIconSize(QSize(14, 14));
     _collapseButton->setFixedSize(24, 24);
-    _collapseButton->setToolTip(QStringLiteral("折りたたむ"));
+    accessibility::nameButton(_collapseButton, QStringLiteral("折りたたむ"));
     _collapseButton->setCursor(Qt::PointingHandCursor);
     connect(_collapseButton, &QToolButton::clicked, this, [this] { _state->setCollapsed(true); });
     headerRow->addWidget(_collapseButton);
@@ -180,6 +213,7 @@ HistoryPanel::HistoryPanel(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _column = new TopicTileColumn(_scroll);
+    _column->setAccessibleName(QStringLiteral("最近見たトピック"));
     _scroll->setWidget(_column);
     blockColumn->addWidget(_scroll, 1);
     blockColumn->addWidget(new KitSeparator(Qt::Horizontal, _block));

@@ -70,7 +70,8 @@ QLineEdit *searchField(const QString &placeholder, QWidget *parent)
     field->setMinimumHeight(34);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 10px; padding: 0 4px; }")
                              .arg(Colors::css(Colors::grey6())));
-    field->addAction(Icons::icon(IconRole::Search, Colors::grey()), QLineEdit::LeadingPosition);
+    field->addAction(Icons::icon(IconRole::Search, Colors::grey()), QLineEdit::LeadingPosition)->setText(QStringLiteral("検索"));
+    field->setAccessibleName(placeholder);
     return field;
 }
 

@@ -90,6 +90,7 @@ SearchScreen::SearchScreen(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
     fieldLayout->setSpacing(6);
     _field = listparts::searchField(QStringLiteral("検索キーワード"), fieldRow);
     _clear = _field->addAction(Icons::icon(IconRole::ClearFilled, Colors::grey3()), QLineEdit::TrailingPosition);
+    _clear->setText(QStringLiteral("クリア"));
     _clear->setToolTip(QStringLiteral("クリア"));
     _clear->setVisible(false);
     connect(_clear, &QAction::triggered, this, &SearchScreen::_clearField);
@@ -140,6 +141,7 @@ SearchScreen::SearchScreen(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _column = new TopicTileColumn(_scroll);
+    _column->setAccessibleName(QStringLiteral("検索結果"));
     _column->setBackgroundRole(QPalette::Base);
     _column->setAutoFillBackground(true);
     _scroll->viewport()->setBackgroundRole(QPalette::Base);

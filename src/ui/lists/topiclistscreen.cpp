@@ -9,6 +9,8 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/accessibility.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/kit/kitstyle.h"
 #include "ui/kit/listscrollbar.h"
 #include "ui/lists/listparts.h"
@@ -93,7 +95,7 @@ public:
     {
         setFixedSize(outerSize, outerSize);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("トップへ"));
+        accessibility::nameButton(this, QStringLiteral("トップへ"));
     }
 
 protected:
@@ -192,7 +194,7 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
     _refreshButton->setIcon(Icons::icon(IconRole::Refresh, Colors::blue()));
     _refreshButton->setIconSize(QSize(20, 20));
     _refreshButton->setFixedSize(32, 32);
-    _refreshButton->setToolTip(QStringLiteral("更新"));
+    accessibility::nameButton(_refreshButton, QStringLiteral("更新"));
     _refreshButton->setCursor(Qt::PointingHandCursor);
     connect(_refreshButton, &QToolButton::clicked, this, &TopicListScreen::_startFetch);
     barLayout->addWidget(_refreshButton);
@@ -234,6 +236,9 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
         _scroll->setVerticalScrollBar(new ListScrollBar(Qt::Vertical, _scroll));
     _listBody = new ListBody(_scroll);
     _listBody->setObjectName(QStringLiteral("topicListBody"));
+    accessibility::setRole(_listBody, QAccessible::List);
+    _listBody->setAccessibleName(_title->text());
+    _keyboard = new KeyboardList(_listBody);
     // Rows sit on the page colour (white, or dark in dark appearance), not the window grey.
     _listBody->setBackgroundRole(QPalette::Base);
     _listBody->setAutoFillBackground(true);
@@ -288,6 +293,7 @@ TopicListScreen::TopicListScreen(const QString &listKind, TopicOpenAction onTopi
 TopicListScreen::~TopicListScreen()
 {
     // Tiles unregister from the state's controller: they go first.
+    _keyboard->setItems({});
     for (TopicTile *tile : std::as_const(_tileOrder))
         delete tile;
     _tileOrder.clear();
@@ -377,6 +383,7 @@ void TopicListScreen::_rebuildTiles()
     }
     _tilesById = keep;
     _tileOrder = order;
+    _keyboard->setItems(QList<QWidget *>(order.cbegin(), order.cend()));
     listparts::setMutedBar(_mutedBar, muted, _mute.showsMuted());
     if (_scrollTopButton) {
         // Over the list only: the first load's spinner stands alone.

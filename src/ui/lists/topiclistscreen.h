@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class AppSpinner;
+class KeyboardList;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -46,6 +47,7 @@ public:
     QToolButton *refreshButton() const { return _refreshButton; }
     QToolButton *scrollToTopButton() const { return _scrollTopButton; } // nullptr for 人気
     QScrollArea *scrollArea() const { return _scroll; }
+    KeyboardList *keyboard() const { return _keyboard; }
     // "N件をミュート中": hidden while no topic is muted.
     QPushButton *mutedBar() const { return _mutedBar; }
     bool showsLoadingSpinner() const;
@@ -86,6 +88,7 @@ private:
     QWidget *_loadingPage = nullptr;
     QScrollArea *_scroll = nullptr;
     QWidget *_listBody = nullptr;
+    KeyboardList *_keyboard = nullptr;
     QVBoxLayout *_listLayout = nullptr;
     QToolButton *_scrollTopButton = nullptr;
     QVariantAnimation *_scrollAnimation = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/lists/topictile.h"
 
+#include "ui/kit/accessibility.h"
 #include "ui/kit/actionsheet.h"
 #include "ui/settings/muteruledialog.h"
 
@@ -18,6 +19,7 @@
 
 #include <QLoggingCategory>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,13 +64,17 @@ TopicTile::TopicTile(Inputs inputs, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::ClickFocus);
+    accessibility::setRole(this, QAccessible::ListItem);
 
     _removeButton->setAutoRaise(true);
     _removeButton->setFixedSize(Layout::removeSize, Layout::removeSize);
     _removeButton->setIconSize(QSize(20, 20));
     _removeButton->setIcon(Icons::icon(IconRole::Close, Colors::grey()));
     _removeButton->setCursor(Qt::ArrowCursor);
-    _removeButton->setToolTip(QStringLiteral("削除"));
+    accessibility::nameButton(_removeButton, QStringLiteral("削除"));
+    // Out of the Tab chain: the row's context menu offers the same.
+    _removeButton->setFocusPolicy(Qt::NoFocus);
     _removeButton->hide();
     connect(_removeButton, &QToolButton::clicked, this, [this] { logged(_remove(), "[TopicTile remove]"); });
     _spinner->hide();
@@ -143,6 +149,10 @@ void TopicTile::_onStateChanged()
     _spinner->setVisible(_state->isOpening());
     if (_in.showThumbnail)
         _loadThumbnail();
+    QString description = countLine();
+    if (_state->hasDraft())
+        description += QStringLiteral("、下書きあり");
+    accessibility::describe(this, titleText(), description);
     updateGeometry();
     _layoutChildren();
     update();
@@ -442,6 +452,12 @@ void TopicTile::contextMenuEvent(QContextMenuEvent *event)
                                            self->_state->postedText());
         });
     }
+    if (!_removeButton->isHidden()) {
+        sheet->addAction(QStringLiteral("削除"), [self] {
+            if (self)
+                logged(self->_remove(), "[TopicTile remove]");
+        });
+    }
     // The title as the phrase, to be cut down to the words that matter.
     sheet->addAction(QStringLiteral("このタイトルの語句をミュート…"), [self] {
         if (self)
@@ -449,6 +465,16 @@ void TopicTile::contextMenuEvent(QContextMenuEvent *event)
     });
     sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
     sheet->present(this);
+}
+
+void TopicTile::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        logged(_handleTap(event->modifiers()), "[TopicTile enter]");
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TopicTile::mouseReleaseEvent(QMouseEvent *event)

@@ -93,6 +93,8 @@ protected:
     // The desktop's long press: the tile's action sheet.
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Enter opens the topic as a click does (with Control, in a new tab).
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

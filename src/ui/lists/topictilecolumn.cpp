@@ -2,14 +2,18 @@
 
 #include "core/json.h"
 #include "logic/topictiledata.h"
+#include "ui/kit/accessibility.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/lists/topictile.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QVBoxLayout>
 
-TopicTileColumn::TopicTileColumn(QWidget *parent) : QWidget(parent), _layout(new QVBoxLayout(this))
+TopicTileColumn::TopicTileColumn(QWidget *parent)
+    : QWidget(parent), _layout(new QVBoxLayout(this)), _keyboard(new KeyboardList(this))
 {
+    accessibility::setRole(this, QAccessible::List);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     _layout->addStretch(1);
@@ -53,10 +57,12 @@ void TopicTileColumn::sync(const QList<std::shared_ptr<Json>> &topics, const Key
     }
     _order = std::move(order);
     _keys = std::move(keys);
+    _keyboard->setItems(QList<QWidget *>(_order.cbegin(), _order.cend()));
 }
 
 void TopicTileColumn::clearTiles()
 {
+    _keyboard->setItems({});
     qDeleteAll(_order);
     _order.clear();
     for (const QPointer<TopicTile> &gone : std::as_const(_retiring))

@@ -1,7 +1,8 @@
 #pragma once
 // A column of topic tiles kept in step with a list of topic maps: a row whose
 // key is still in the list keeps its tile (and its state), new keys get new
-// tiles, the rest go. A footer widget may follow the last tile.
+// tiles, the rest go. A footer widget may follow the last tile. A list to
+// assistive technology (its owner names it) and to the keyboard.
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,7 @@
 
 using Json = nlohmann::ordered_json;
 
+class KeyboardList;
 class QVBoxLayout;
 class TopicTile;
 
@@ -34,9 +36,12 @@ public:
     void clearTiles();
     QList<TopicTile *> tiles() const { return _order; }
     void setFooter(QWidget *footer);
+    // The rows' keys and focus.
+    KeyboardList *keyboard() const { return _keyboard; }
 
 private:
     QVBoxLayout *_layout;
+    KeyboardList *_keyboard;
     QList<TopicTile *> _order;
     QList<QString> _keys;
     QList<QPointer<TopicTile>> _retiring; // deleted later

@@ -4,10 +4,12 @@
 #include "ui/kit/afterpaint.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/kit/kitstyle.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/lists/historypanel.h"
 #include "ui/shell/desktopwindow.h"
+#include "ui/shell/focusorder.h"
 #include "ui/shell/sectionbar.h"
 #include "ui/shell/topictabbar.h"
 
@@ -316,6 +318,22 @@ void MacShell::_buildKeys()
         if (!_isCovered())
             closeActiveTab();
     });
+    // The tabs in turn, round; Control+Tab and Control+PageDown forwards.
+    const std::pair<QKeySequence, int> tabSteps[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto &[keys, step] : tabSteps) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            if (!_isCovered())
+                _stepTab(step);
+        });
+    }
     // Space, Shift+Space, the arrows and Escape are read raw in eventFilter:
     // they depend on what has focus and on pages lying over the shell.
 }
@@ -367,20 +385,70 @@ void MacShell::openInNew(qint64 topicId, const QString &title, int commentCount,
                          std::optional<int> commentNo, const QStringList &markedWords)
 {
     const int existing = _tabsController.indexOfTopic(topicId);
+    // Opened from a list: the topic takes the keys, and gives them back to
+    // the list when its tab closes.
+    QWidget *from = QApplication::focusWidget();
+    const bool fromList = !from || from == this || _sectionStack->isAncestorOf(from) || _historySlot->isAncestorOf(from);
     if (existing >= 0) {
         _tabsController.setActive(existing);
         if (commentNo)
             _topicArea->jumpTo(topicId, *commentNo, markedWords);
+    } else if (_tabsController.count() < TabsController::maxTabs) {
+        _tabShortcuts.openTab(TopicTab{topicId, title, commentCount, postedAt, commentNo, markedWords});
+    } else {
         return;
     }
-    if (_tabsController.count() >= TabsController::maxTabs)
+    if (fromList) {
+        if (from && from != this)
+            _returnFocus = from;
+        _focusActivePane();
+    }
+}
+
+void MacShell::_focusActivePane()
+{
+    QWidget *pane = _topicArea->currentWidget();
+    if (pane && pane != _topicArea->emptyLabel())
+        pane->setFocus(Qt::OtherFocusReason);
+}
+
+void MacShell::_stepTab(int step)
+{
+    const int count = _tabsController.count();
+    if (count < 2)
         return;
-    _tabShortcuts.openTab(TopicTab{topicId, title, commentCount, postedAt, commentNo, markedWords});
+    QWidget *focus = QApplication::focusWidget();
+    const bool inTopic = focus && _topicArea->isAncestorOf(focus);
+    const int active = std::max(0, _tabsController.activeIndex());
+    _tabsController.setActive(((active + step) % count + count) % count);
+    if (inTopic)
+        _focusActivePane();
+}
+
+bool MacShell::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> parts = {_sectionBar, _sectionStack->currentWidget(), _historySlot, _tabBar,
+                                    _topicArea->currentWidget()};
+    if (QWidget *target = focusorder::next(parts, QApplication::focusWidget(), next)) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MacShell::closeTab(int index)
 {
+    QWidget *focus = QApplication::focusWidget();
+    const bool inTopic = !focus || focus == this || _topicArea->isAncestorOf(focus);
     _tabShortcuts.closeTab(index);
+    if (!inTopic)
+        return;
+    if (_tabsController.count() > 0)
+        _focusActivePane();
+    else if (_returnFocus && _returnFocus->isVisible())
+        _returnFocus->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void MacShell::closeActiveTab()
@@ -466,9 +534,11 @@ bool MacShell::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Down:
     case Qt::Key_Up: {
         // Repeats of the arrows are not acted on; a text field keeps its
-        // arrows, and so does a list of rows with the focus (search hits).
+        // arrows, and so does a list of rows the reader has put the focus in
+        // (search hits, topic rows, clip cards).
         if (key->isAutoRepeat() || mods != Qt::NoModifier || _isTextInputFocused()
-            || qobject_cast<QAbstractItemView *>(QApplication::focusWidget()))
+            || qobject_cast<QAbstractItemView *>(QApplication::focusWidget())
+            || KeyboardList::isItem(QApplication::focusWidget()))
             return false;
         TopicDetailShortcutController &active = _tabShortcuts.active();
         return key->key() == Qt::Key_Down ? active.scrollDownStep() : active.scrollUpStep();

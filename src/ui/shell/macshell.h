@@ -92,6 +92,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab goes round the section bar, the section, the history panel, the
+    // tab bar and the topic.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget *_ensureSection(const QString &id);
@@ -102,6 +105,9 @@ private:
     void _rebuildTabs();
     void _loadCaptionHeight();
     void _onEscape();
+    void _focusActivePane();
+    // The tab `step` places after (before) the active one, round.
+    void _stepTab(int step);
     // A page (sheet, alert, full page) lies over the shell: its keys are not ours.
     bool _isCovered() const;
     static bool _isTextInputFocused();
@@ -134,4 +140,6 @@ private:
     HistoryPanel *_historyPanel = nullptr;
     TopicTabBar *_tabBar = nullptr;
     TopicArea *_topicArea = nullptr;
+    // Where the focus was when a topic was opened from a list.
+    QPointer<QWidget> _returnFocus;
 };

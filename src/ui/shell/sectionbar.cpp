@@ -1,7 +1,9 @@
 #include "ui/shell/sectionbar.h"
 
+#include "ui/kit/accessibility.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/keyboardlist.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -16,7 +18,10 @@ public:
     static constexpr int padX = 10;
     static constexpr int padY = 4;
 
-    using QPushButton::QPushButton;
+    explicit SectionButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    {
+        accessibility::setRole(this, QAccessible::PageTab);
+    }
 
     void setColour(const QColor &colour)
     {
@@ -56,12 +61,18 @@ SectionBar::SectionBar(const QList<std::pair<QString, QString>> &items, QWidget 
         b->setObjectName(id);
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setFocusPolicy(Qt::NoFocus); // Space and arrows belong to the reading view
         connect(b, &QPushButton::clicked, this, [this, id = id] { emit sectionClicked(id); });
         layout->addWidget(b);
         _buttons.append(b);
     }
     layout->addStretch(1);
+    // Reached by Tab, not by a click: a click leaves Space and the arrows to
+    // the reading view.
+    auto *keys = new KeyboardList(this);
+    keys->setTabOnly(true);
+    keys->setItems(QList<QWidget *>(_buttons.cbegin(), _buttons.cend()));
+    accessibility::setRole(this, QAccessible::PageTabList);
+    setAccessibleName(QStringLiteral("セクション"));
 }
 
 QPushButton *SectionBar::button(const QString &id) const
@@ -79,6 +90,7 @@ void SectionBar::setSelected(const QString &id)
         b->setFont(Fonts::ui(14, selected ? QFont::DemiBold : QFont::Normal));
         static_cast<SectionButton *>(b)->setColour(selected ? Colors::blue() : Colors::label());
         b->setProperty("selected", selected);
+        b->setAccessibleDescription(selected ? QStringLiteral("選択中") : QString());
     }
 }
 

@@ -1,11 +1,15 @@
 #include "ui/shell/topictabbar.h"
 
 #include "ui/kit/colors.h"
+#include "ui/kit/accessibility.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plaintext.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
@@ -26,6 +30,8 @@ TabChip::TabChip(const TopicTab &tab, bool active, QWidget *parent) : QWidget(pa
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(plainToolTip(tab.title));
     setCursor(Qt::PointingHandCursor);
+    accessibility::setRole(this, QAccessible::PageTab);
+    accessibility::describe(this, tab.title, active ? QStringLiteral("選択中") : QString());
 }
 
 QFont TabChip::_titleFont() const
@@ -78,8 +84,28 @@ void TabChip::paintEvent(QPaintEvent *)
     p.drawPixmap(cross, Icons::pixmap(IconRole::Close, closeSize, Colors::grey(), devicePixelRatioF()));
 }
 
+void TabChip::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        event->accept();
+        emit tapped();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+        event->accept();
+        emit closeClicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TabChip::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -90,6 +116,12 @@ void TabChip::mousePressEvent(QMouseEvent *event)
 
 void TabChip::mouseReleaseEvent(QMouseEvent *event)
 {
+    // A middle click closes the tab, as in a browser.
+    if (event->button() == Qt::MiddleButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        emit closeClicked();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
         event->ignore();
         return;
@@ -117,6 +149,12 @@ TopicTabBar::TopicTabBar(QWidget *parent) : QScrollArea(parent), _row(new TabRow
     _row->setAutoFillBackground(false);
     setWidget(_row);
     viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+    accessibility::setRole(_row, QAccessible::PageTabList);
+    _row->setAccessibleName(QStringLiteral("タブ"));
+    // Reached by Tab, not by a click: a click leaves the arrows to the topic.
+    _keys = new KeyboardList(_row);
+    _keys->setTabOnly(true);
     // The row takes its new width only after its layout has run; the range
     // changes then, and the active chip can be brought into view.
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &TopicTabBar::_revealActive);
@@ -131,6 +169,17 @@ void TopicTabBar::_revealActive()
 void TopicTabBar::setTabs(const QList<TopicTab> &tabs, int activeIndex)
 {
     auto *layout = static_cast<QHBoxLayout *>(_row->layout());
+    // A chip with the keys hands them to the chip at its place.
+    int focused = -1;
+    for (int i = 0; i < _chips.size(); ++i) {
+        if (_chips[i]->hasFocus())
+            focused = i;
+    }
+    _keys->setItems({});
+    // Parked on the row meanwhile: a focused chip that hides passes the focus
+    // on along the window's chain, into the topic.
+    if (focused >= 0)
+        _row->setFocus(Qt::OtherFocusReason);
     // The old chips may be the sender of the click that got us here.
     for (TabChip *chip : std::as_const(_chips)) {
         layout->removeWidget(chip);
@@ -149,9 +198,17 @@ void TopicTabBar::setTabs(const QList<TopicTab> &tabs, int activeIndex)
                 _onClose(i);
         });
         layout->insertWidget(i, chip);
+        chip->show();
         _chips.append(chip);
     }
     _active = activeIndex >= 0 && activeIndex < _chips.size() ? _chips[activeIndex] : nullptr;
+    _keys->setItems(QList<QWidget *>(_chips.cbegin(), _chips.cend()));
+    if (focused >= 0 && !_chips.isEmpty()) {
+        _keys->setCurrent(_chips[std::min(focused, int(_chips.size()) - 1)]);
+        _keys->focusCurrent();
+    } else if (_active) {
+        _keys->setCurrent(_active);
+    }
     // Places the new chips in the row as it stands; a row that must grow
     // first reports its new range, and the chip is revealed again then.
     _row->layout()->activate();

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class KeyboardList;
+
 // One tab: its title on one line (cut with an ellipsis) and a small close
 // cross. A click on the cross closes, anywhere else selects.
 class TabChip : public QWidget {
@@ -37,6 +39,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Enter selects the tab, Delete closes it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QFont _titleFont() const;
@@ -78,6 +82,7 @@ private:
     void _revealActive();
 
     QWidget *_row;
+    KeyboardList *_keys;
     QPointer<TabChip> _active;
     QList<TabChip *> _chips;
     std::function<void(int)> _onSelect;
