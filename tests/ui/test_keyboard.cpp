@@ -7,6 +7,7 @@
 #include "demoboard.h"
 #include "demoenv.h"
 #include "core/json.h"
+#include "logic/clipcollection.h"
 #include "logic/topictilestate.h"
 #include "storage/cacheservice.h"
 #include "storage/storageapi.h"
@@ -18,10 +19,12 @@
 #include "ui/kit/keyboardlist.h"
 #include "ui/lists/favoritesscreen.h"
 #include "ui/lists/historypanel.h"
+#include "ui/lists/searchscreen.h"
 #include "ui/lists/topiclistscreen.h"
 #include "ui/lists/topictile.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -104,6 +107,7 @@ private slots:
     void keysWalkAListOpenItsRowsAndShowTheirMenu();
     void rowsAndListsReadTheirTextToAssistiveTechnology();
     void clipCardsAndLabelChipsTakeTheKeys();
+    void downFromTheSearchFieldGoesIntoTheResults();
 
 private:
     void seed();
@@ -247,23 +251,23 @@ void TestKeyboard::clipCardsAndLabelChipsTakeTheKeys()
     testing_support::ClipsWindow w([&](const ClipOpenRequest &r) { opened.append(r); },
                                    [&](const ClipOpenRequest &r) { opened.append(r); });
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    QTRY_COMPARE(w.screen->cards().size(), 3);
-    const QList<ClipCard *> cards = w.screen->cards(); // newest first: 3, 2, 1
+    QTRY_COMPARE(w.screen->cards().size(), 4); // すべて, newest first: 200/7, 100/3, 100/2, 100/1
+    const QList<ClipCard *> cards = w.screen->cards();
 
-    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(cards[0]);
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(cards[1]);
     QCOMPARE(card->role(), QAccessible::ListItem);
     QVERIFY2(card->text(QAccessible::Name).startsWith(QStringLiteral("No.3 名無し ")), qPrintable(card->text(QAccessible::Name)));
     QCOMPARE(card->text(QAccessible::Description), QStringLiteral("トピック100\n本文3\n二行目"));
     QCOMPARE(card->parent()->text(QAccessible::Name), QStringLiteral("クリップ"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(cards[0]->removeButton())->text(QAccessible::Name),
+    QCOMPARE(QAccessible::queryAccessibleInterface(cards[1]->removeButton())->text(QAccessible::Name),
              QStringLiteral("クリップを削除"));
 
     auto *keys = cards[0]->parentWidget()->findChild<KeyboardList *>(QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(keys && keys->focusCurrent());
     press(Qt::Key_End);
-    QCOMPARE(QApplication::focusWidget(), cards[2]);
+    QCOMPARE(QApplication::focusWidget(), cards[3]);
     press(Qt::Key_K);
-    QCOMPARE(QApplication::focusWidget(), cards[1]);
+    QCOMPARE(QApplication::focusWidget(), cards[2]);
     press(Qt::Key_Return);
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened[0].commentNo, 2);
@@ -274,8 +278,10 @@ void TestKeyboard::clipCardsAndLabelChipsTakeTheKeys()
     QTRY_VERIFY(!w.presented<ActionSheet>());
 
     // The chips: the arrows move along them, Enter shows the label's clips.
+    ClipLabelChip *all = w.screen->labelBar()->chip(clips::allLabelsId);
+    QCOMPARE(QAccessible::queryAccessibleInterface(all)->text(QAccessible::Description), QStringLiteral("選択中"));
     ClipLabelChip *unclassified = w.screen->labelBar()->chip(0);
-    QCOMPARE(QAccessible::queryAccessibleInterface(unclassified)->text(QAccessible::Description), QStringLiteral("選択中"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(unclassified)->text(QAccessible::Description), QString());
     unclassified->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Right);
     QCOMPARE(QApplication::focusWidget(), w.screen->labelBar()->chip(cats));
@@ -285,6 +291,28 @@ void TestKeyboard::clipCardsAndLabelChipsTakeTheKeys()
     QTRY_COMPARE(w.screen->cards().size(), 1);
     // The chips were made anew; the keys stay on the chosen one.
     QTRY_COMPARE(QApplication::focusWidget(), w.screen->labelBar()->chip(cats));
+}
+
+void TestKeyboard::downFromTheSearchFieldGoesIntoTheResults()
+{
+    Opened opened;
+    auto *screen = new SearchScreen([&](qint64 id, const QString &, int, const QString &) { opened = {QStringLiteral("tap"), id}; });
+    KitWindow kit(QSize(420, 700));
+    kit.stack->setRootPage(screen);
+    QVERIFY(QTest::qWaitForWindowActive(&kit.window));
+    screen->field()->setFocus();
+    QTest::keyClicks(screen->field(), QStringLiteral("a"));
+    press(Qt::Key_Down); // no results yet: the field keeps the key
+    QCOMPARE(QApplication::focusWidget(), screen->field());
+    screen->field()->clear();
+    typeText(screen->field(), _board.topicTitle(_board.newTopicIds().first()).left(2));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(!screen->tiles().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), screen->field());
+    press(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), screen->tiles().first());
+    press(Qt::Key_Return);
+    QCOMPARE(opened.id, screen->tiles().first()->topicId());
 }
 
 QTEST_MAIN(TestKeyboard)

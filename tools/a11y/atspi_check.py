@@ -206,6 +206,10 @@ def inner(args):
             found["comment"] = tile.name
             found["comment text"] = tile.description.splitlines()[0] if tile.description else ""
 
+            # Enter on the focused comment opens its sheet, whose first
+            # choice replies.
+            key(0xFF0D)  # Return
+
             def reply_button():
                 for node in walk(lumie):
                     if role(node) == pyatspi.ROLE_PUSH_BUTTON and "返信" in (node.name or ""):

@@ -3,6 +3,7 @@
 #include "ui/kit/colors.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -41,6 +42,11 @@ KeyboardList::~KeyboardList()
 bool KeyboardList::isItem(const QWidget *widget)
 {
     return widget && widget->property(itemProperty).toBool();
+}
+
+bool KeyboardList::takesArrows(const QWidget *widget)
+{
+    return isItem(widget) || qobject_cast<const QAbstractItemView *>(widget);
 }
 
 QList<QWidget *> KeyboardList::items() const
@@ -137,7 +143,9 @@ bool KeyboardList::eventFilter(QObject *watched, QEvent *event)
         if (!_ring)
             _ring = new FocusRing;
         _ring->follow(item);
-        if (QScrollArea *area = scrollAreaOf(item))
+        // Not under a click: the row would move away from the pointer.
+        if (QScrollArea *area = scrollAreaOf(item);
+            area && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
             area->ensureWidgetVisible(item, 0, 0);
         return false;
     }

@@ -40,6 +40,9 @@ public:
     // Whether `widget` is an item of a keyboard list: the arrow keys are the
     // list's while it has the focus.
     static bool isItem(const QWidget *widget);
+    // Whether the arrow keys belong to `widget`: an item of a keyboard list
+    // or a list of the toolkit's own.
+    static bool takesArrows(const QWidget *widget);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

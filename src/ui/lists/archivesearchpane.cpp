@@ -127,6 +127,7 @@ ArchiveSearchPane::ArchiveSearchPane(ArchiveIndex *index, OpenHit open, QWidget 
     _results->setSelectionMode(QAbstractItemView::SingleSelection);
     _results->setWordWrap(true);
     _results->setSpacing(0);
+    _results->setAccessibleName(QStringLiteral("保存済みの検索結果"));
     connect(_results, &QListWidget::itemActivated, this, &ArchiveSearchPane::_open);
     connect(_results, &QListWidget::itemClicked, this, &ArchiveSearchPane::_open);
     outer->addWidget(_results, 1);
@@ -223,6 +224,10 @@ void ArchiveSearchPane::_rebuild()
         head->setData(TitleRole, g.title);
         head->setData(CountRole, g.commentCount);
         head->setData(PostedRole, g.postedAt);
+        // The row's widget is drawn over it; a screen reader reads these.
+        head->setData(Qt::AccessibleTextRole, g.title);
+        head->setData(Qt::AccessibleDescriptionRole,
+                      QStringLiteral("%1件 ・ ").arg(g.hitCount) + lastReadText(g.lastViewedAt));
         auto *headLabel = new QLabel;
         headLabel->setTextFormat(Qt::RichText);
         headLabel->setAttribute(Qt::WA_TransparentForMouseEvents); // clicks are the row's
@@ -259,6 +264,8 @@ void ArchiveSearchPane::_rebuild()
                 html += QStringLiteral("<br><span style=\"color:%1; font-size:12px\">%2</span>")
                             .arg(Colors::css(Colors::orange()), clip.toHtmlEscaped());
             }
+            item->setData(Qt::AccessibleTextRole, meta);
+            item->setData(Qt::AccessibleDescriptionRole, h.snippet);
             auto *label = new QLabel;
             label->setTextFormat(Qt::RichText);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -15,6 +15,7 @@
 #include "ui/kit/navigationbar.h"
 #include "ui/lists/listparts.h"
 #include "ui/lists/topictile.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/lists/topictilecolumn.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -297,6 +299,11 @@ void SearchScreen::_onScroll()
 
 bool SearchScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    // Down from the field goes into the results.
+    if (watched == _field && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && showsResults()
+        && _column->keyboard()->focusCurrent(Qt::TabFocusReason))
+        return true;
     // A press anywhere in the screen but the field takes the focus from it.
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && _field->hasFocus()) {
         auto *w = static_cast<QWidget *>(watched);

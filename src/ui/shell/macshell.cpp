@@ -13,7 +13,6 @@
 #include "ui/shell/sectionbar.h"
 #include "ui/shell/topictabbar.h"
 
-#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -537,8 +536,7 @@ bool MacShell::eventFilter(QObject *watched, QEvent *event)
         // arrows, and so does a list of rows the reader has put the focus in
         // (search hits, topic rows, clip cards).
         if (key->isAutoRepeat() || mods != Qt::NoModifier || _isTextInputFocused()
-            || qobject_cast<QAbstractItemView *>(QApplication::focusWidget())
-            || KeyboardList::isItem(QApplication::focusWidget()))
+            || KeyboardList::takesArrows(QApplication::focusWidget()))
             return false;
         TopicDetailShortcutController &active = _tabShortcuts.active();
         return key->key() == Qt::Key_Down ? active.scrollDownStep() : active.scrollUpStep();

@@ -5,6 +5,7 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/keyboardlist.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,9 +69,9 @@ SectionBar::SectionBar(const QList<std::pair<QString, QString>> &items, QWidget 
     layout->addStretch(1);
     // Reached by Tab, not by a click: a click leaves Space and the arrows to
     // the reading view.
-    auto *keys = new KeyboardList(this);
-    keys->setTabOnly(true);
-    keys->setItems(QList<QWidget *>(_buttons.cbegin(), _buttons.cend()));
+    _keys = new KeyboardList(this);
+    _keys->setTabOnly(true);
+    _keys->setItems(QList<QWidget *>(_buttons.cbegin(), _buttons.cend()));
     accessibility::setRole(this, QAccessible::PageTabList);
     setAccessibleName(QStringLiteral("セクション"));
 }
@@ -91,6 +92,9 @@ void SectionBar::setSelected(const QString &id)
         static_cast<SectionButton *>(b)->setColour(selected ? Colors::blue() : Colors::label());
         b->setProperty("selected", selected);
         b->setAccessibleDescription(selected ? QStringLiteral("選択中") : QString());
+        // Tab comes back to the selected section, unless the bar has the keys.
+        if (selected && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())))
+            _keys->setCurrent(b);
     }
 }
 

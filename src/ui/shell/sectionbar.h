@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class KeyboardList;
+
 class SectionBar : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ signals:
 
 private:
     QList<QPushButton *> _buttons;
+    KeyboardList *_keys = nullptr;
 };
 
 // An 8-point strip with a one-point line in its middle; dragging it sideways
