@@ -5,8 +5,9 @@ Starts the demo board and lumie on a throw-away profile under Xvfb with its
 own session bus and accessibility bus, then walks lumie's accessible tree as a
 screen reader would: finds the 新着 list and a topic row's title and count
 line, moves the focus with Down and Up and opens the topic with Enter (keys
-sent through AT-SPI), finds the opened topic's title, and looks for a
-comment's text and the reply button. Prints every name it found. Exits 0 when
+sent through AT-SPI), finds the opened topic's title and a comment's name and
+text, focuses the comment with j and opens its sheet with Enter to find the
+reply button. Prints every name it found. Exits 0 when
 everything in REQUIRED was found, 1 when something was not, and 77 (skipped)
 when the accessibility packages are missing.
 
@@ -22,8 +23,9 @@ import time
 
 SKIP = 77
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-# What must be found; the rest is looked for and reported.
-REQUIRED = ("application", "新着 list", "topic title", "topic count line", "focus after Down", "opened topic")
+# What must be found.
+REQUIRED = ("application", "新着 list", "topic title", "topic count line", "focus after Down", "opened topic",
+            "comment", "comment text", "reply button")
 
 
 def skip(reason):
@@ -193,33 +195,32 @@ def inner(args):
 
         found["opened topic"] = until(opened, args.timeout, "the opened topic's title").name
 
-        # The reading view's own names: looked for and reported.
-        try:
-            def comment():
-                for node in walk(lumie):
-                    name = node.name or ""
-                    if role(node) == pyatspi.ROLE_LIST_ITEM and name.startswith("No.") and node.description:
-                        return node
-                return None
+        def comment():
+            for node in walk(lumie):
+                name = node.name or ""
+                if role(node) == pyatspi.ROLE_LIST_ITEM and name.startswith("No.") and node.description:
+                    return node
+            return None
 
-            tile = until(comment, 10, "a comment of the opened topic")
-            found["comment"] = tile.name
-            found["comment text"] = tile.description.splitlines()[0] if tile.description else ""
+        tile = until(comment, args.timeout, "a comment of the opened topic")
+        found["comment"] = tile.name
+        found["comment text"] = tile.description.splitlines()[0] if tile.description else ""
 
-            # Enter on the focused comment opens its sheet, whose first
-            # choice replies.
-            key(0xFF0D)  # Return
+        # j focuses the first comment, Enter opens its sheet, whose first
+        # choice replies.
+        key(0x6A)  # j
+        until(lambda: any(focused(n) for n in walk(lumie) if role(n) == pyatspi.ROLE_LIST_ITEM
+                          and (n.name or "").startswith("No.")), 10, "j to focus a comment")
+        key(0xFF0D)  # Return
 
-            def reply_button():
-                for node in walk(lumie):
-                    if role(node) == pyatspi.ROLE_PUSH_BUTTON and "返信" in (node.name or ""):
-                        return node
-                return None
+        def reply_button():
+            for node in walk(lumie):
+                if role(node) == pyatspi.ROLE_PUSH_BUTTON and "返信" in (node.name or ""):
+                    return node
+            return None
 
-            button = until(reply_button, 10, "the reply button")
-            found["reply button"] = button.name
-        except TimeoutError as error:
-            print(f"atspi_check: not exposed: {error}")
+        button = until(reply_button, 10, "the reply button")
+        found["reply button"] = button.name
     except TimeoutError as error:
         print(f"atspi_check: {error}")
     finally:
