@@ -1,8 +1,12 @@
 // Opening 履歴 with 50 watched topics, every tile reading what the store
 // holds of its topic, to the list laid out in a shown window; against 50
 // plain labels with the same titles in the same kind of scrolling column.
+// And the refresh of a list's tiles (what a return from a topic runs over
+// 履歴, and 新着's reload): 50 rows against one, with the real pause.
 #include "bench.h"
 
+#include "logic/topictilecontroller.h"
+#include "logic/topictilestate.h"
 #include "storage/appdatabase.h"
 #include "storage/cacheservice.h"
 #include "storage/preferences.h"
@@ -18,6 +22,10 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <qcorotask.h>
+
+#include <memory>
+#include <vector>
 
 #include <memory>
 #include <optional>
@@ -111,6 +119,26 @@ QList<QWidget *> labels(QWidget *, QVBoxLayout *layout)
     return rows;
 }
 
+// Every tile of the list re-reads what is stored of its topic, as the
+// screens' refreshAll does after a reload or a return from a topic.
+void refreshTiles(bench::Timer &t, int count)
+{
+    t.pause();
+    TopicTileController controller;
+    std::vector<std::unique_ptr<TopicTileState>> tiles;
+    for (int i = 0; i < count; ++i) {
+        auto topic = std::make_shared<Json>(Json::object());
+        (*topic)["id"] = 9000 + i;
+        (*topic)["title"] = titleOf(i).toStdString();
+        tiles.push_back(std::make_unique<TopicTileState>(topic, &controller));
+    }
+    // Each tile's own first refresh ends before the measured one starts.
+    QCoro::waitFor(controller.refreshAll(true));
+    t.resume();
+    QCoro::waitFor(controller.refreshAll());
+    t.pause();
+}
+
 void run()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lumie.*.debug=false"));
@@ -127,6 +155,9 @@ void run()
     bench::comparePair(
         "history-screen", rounds, [](bench::Timer &t) { open(t, history); },
         [](bench::Timer &t) { open(t, labels); });
+    bench::comparePair(
+        "history-tiles-refresh", 5, [](bench::Timer &t) { refreshTiles(t, topicCount); },
+        [](bench::Timer &t) { refreshTiles(t, 1); });
 
     CacheService::reset();
     AppDatabase::setShared(nullptr);

@@ -1,5 +1,7 @@
 #include "logic/topictilecontroller.h"
 
+#include "logic/topictilestate.h"
+
 #include <vector>
 
 void TopicTileController::registerTile(TileRefreshable *tile)
@@ -25,8 +27,19 @@ bool TopicTileController::isRegistered(const TileRefreshable *tile) const
 
 QCoro::Task<> TopicTileController::refreshAll(bool parallel)
 {
-    const QList<TileRefreshable *> snapshot = _tiles;
+    // The list's own tiles are read together: one query per kind and one
+    // pause for the whole list instead of a query and a pause per row.
+    QList<TileRefreshable *> snapshot;
+    QList<TopicTileState *> together;
+    for (TileRefreshable *tile : _tiles) {
+        if (auto *state = dynamic_cast<TopicTileState *>(tile))
+            together.append(state);
+        else
+            snapshot.append(tile);
+    }
     const std::weak_ptr<bool> alive = _alive;
+    if (!together.isEmpty())
+        co_await TopicTileState::refreshTogether(together);
     if (parallel) {
         std::vector<QCoro::Task<>> running;
         running.reserve(snapshot.size());

@@ -97,47 +97,82 @@ void TopicTileState::setTopic(std::shared_ptr<Json> topic)
 
 QCoro::Task<> TopicTileState::refreshCacheState()
 {
-    QPointer<TopicTileState> self(this);
-    const qint64 id = topicId();
-    _readShown(); // the screen may have written new counts into the shared map
+    QList<TopicTileState *> self;
+    self.append(this);
+    co_await refreshTogether(std::move(self));
+}
+
+void TopicTileState::_takeStoredRow(const Json &row)
+{
+    Json &topic = *_topic;
+    if (!topic.is_object())
+        return;
+    const auto total = row.find("total");
+    if (total != row.end() && !total->is_null())
+        topic["comments"] = *total;
+    for (const char *key : {"posted_at", "thumb"}) {
+        const auto v = row.find(key);
+        if (v != row.end() && v->is_string() && !v->get<std::string>().empty())
+            topic[key] = *v;
+    }
+    _readShown();
+    emit changed();
+}
+
+QCoro::Task<> TopicTileState::refreshTogether(QList<TopicTileState *> tiles)
+{
+    struct Read {
+        QPointer<TopicTileState> tile;
+        qint64 id = 0;
+        bool cached = false;
+        int saved = 0;
+    };
+    std::vector<Read> reads;
+    QList<qint64> ids;
+    for (TopicTileState *tile : tiles) {
+        if (!tile)
+            continue;
+        tile->_readShown(); // the screen may have written new counts into the shared map
+        reads.push_back({tile, tile->topicId()});
+        ids.append(tile->topicId());
+    }
+    if (reads.empty())
+        co_return;
     try {
-        if (const auto row = api_service::getTopicMetaFromDb(id)) {
-            Json &topic = *_topic;
-            if (topic.is_object()) {
-                const auto total = row->find("total");
-                if (total != row->end() && !total->is_null())
-                    topic["comments"] = *total;
-                for (const char *key : {"posted_at", "thumb"}) {
-                    const auto v = row->find(key);
-                    if (v != row->end() && v->is_string() && !v->get<std::string>().empty())
-                        topic[key] = *v;
-                }
-                _readShown();
-                emit changed();
-            }
+        const QHash<qint64, Json> rows = api_service::getTopicMetasFromDb(ids);
+        for (const Read &r : reads) {
+            const auto row = rows.constFind(r.id);
+            if (row != rows.cend() && r.tile)
+                r.tile->_takeStoredRow(*row);
         }
     } catch (const std::exception &e) {
-        // The stored row only improves what the board sent; without it the tile still works.
-        qCDebug(lumieTile) << "⚠️ [refreshCacheState] stored row unreadable id=" << id << e.what();
+        // The stored rows only improve what the board sent; without them the tiles still work.
+        qCDebug(lumieTile) << "⚠️ [refreshCacheState] stored rows unreadable:" << e.what();
     }
 
-    const bool cached = api_service::hasCachedCommentsInDb(id);
-    int saved = 0;
-    if (cached) {
-        const qint64 stored = CacheService::getPrefs().getInt(PrefKeys::scroll(id)).value_or(0);
-        saved = int(std::clamp<qint64>(stored, 0, std::numeric_limits<int>::max()));
+    const QSet<qint64> cached = api_service::cachedTopicIdsInDb(ids);
+    for (Read &r : reads) {
+        r.cached = cached.contains(r.id);
+        if (r.cached) {
+            const qint64 stored = CacheService::getPrefs().getInt(PrefKeys::scroll(r.id)).value_or(0);
+            r.saved = int(std::clamp<qint64>(stored, 0, std::numeric_limits<int>::max()));
+        }
     }
-    const auto pause = timing().refreshPause;
-    co_await pauseFor(this, pause);
-    const bool draft = CacheService::hasDraft(id);
-    // The tile may show another topic by now (a recycled row): what was read
-    // for the old one must not land on it.
-    if (!self || topicId() != id)
-        co_return;
-    _isCached = cached;
-    _savedNo = saved;
-    _hasDraft = draft;
-    emit changed();
+    QPointer<const QObject> owner;
+    for (const Read &r : reads)
+        if (r.tile && !owner)
+            owner = r.tile.data();
+    co_await pauseFor(owner, timing().refreshPause);
+    for (const Read &r : reads) {
+        // A tile may show another topic by now (a recycled row): what was read
+        // for the old one must not land on it.
+        if (!r.tile || r.tile->topicId() != r.id)
+            continue;
+        r.tile->_isCached = r.cached;
+        r.tile->_savedNo = r.saved;
+        r.tile->_hasDraft = CacheService::hasDraft(r.id);
+        emit r.tile->changed();
+    }
 }
 
 void TopicTileState::startOpeningIfUncached()

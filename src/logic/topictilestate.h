@@ -54,6 +54,11 @@ public:
     void setTopic(std::shared_ptr<Json> topic);
 
     QCoro::Task<> refreshCacheState() override;
+    // What refreshCacheState does, for several tiles from one read of the
+    // store (one query per kind for all of them) and one pause: a list's
+    // refresh, instead of a query and a pause per row. A tile destroyed or
+    // given another topic meanwhile is skipped; a failed read reaches the caller.
+    static QCoro::Task<> refreshTogether(QList<TopicTileState *> tiles);
     // A click on a topic whose comments are not stored yet shows the opening
     // spinner until they arrive or the wait runs out. Not awaited by the click.
     void startOpeningIfUncached();
@@ -64,6 +69,8 @@ signals:
 
 private:
     void _readShown();
+    // Step one of a refresh: the stored row improves what the board sent.
+    void _takeStoredRow(const Json &row);
 
     std::shared_ptr<Json> _topic;
     int _count = 0;

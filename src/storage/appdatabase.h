@@ -83,6 +83,8 @@ public:
     // a missing row changes nothing and is not created.
     void updateTopics(const QList<TopicsCompanion> &changes);
     std::optional<TopicEntry> getTopic(qint64 id);
+    // The stored rows of the given ids (missing ones absent): one query for a whole list's rows.
+    QList<TopicEntry> getTopics(const QList<qint64> &ids);
     // Topics with a last-viewed time, newest first, at most historyLimit.
     QList<TopicEntry> getHistory();
     // Sets title, count, posting time (null written as null) and last-viewed = now.
@@ -115,6 +117,8 @@ public:
     // (kept through deleteUnclippedComments, or clipped from a topic never
     // read) do not make a stored page.
     bool hasUnclippedComments(qint64 topicId);
+    // The ids among `ids` that hasUnclippedComments would answer true for, in one query.
+    QSet<qint64> topicsWithUnclippedComments(const QList<qint64> &ids);
     // Deletes the topic's unclipped comments; clips keep their rows, memos and labels.
     void deleteUnclippedComments(qint64 topicId);
     // Clipped comments joined to their topic rows (clips without one are left

@@ -91,6 +91,35 @@ std::optional<TopicEntry> AppDatabase::getTopic(qint64 id)
     return out;
 }
 
+namespace {
+// A list of ids bound as one JSON array, so that one prepared statement
+// answers any number of them (json_each reads it inside SQLite).
+QString idArray(const QList<qint64> &ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (const qint64 id : ids)
+        parts.append(QString::number(id));
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+} // namespace
+
+QList<TopicEntry> AppDatabase::getTopics(const QList<qint64> &ids)
+{
+    QList<TopicEntry> out;
+    if (ids.isEmpty())
+        return out;
+    _ensureOpen();
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"topics\" WHERE \"id\" IN (SELECT \"value\" FROM json_each(?))")
+                                 .arg(columnList(topicColumns)));
+    q.bindValue(0, idArray(ids));
+    _run(q, "read topics");
+    while (q.next())
+        out.append(readTopic(q));
+    q.finish();
+    return out;
+}
+
 QList<TopicEntry> AppDatabase::getHistory()
 {
     _ensureOpen();
@@ -186,6 +215,23 @@ bool AppDatabase::hasUnclippedComments(qint64 topicId)
     const bool found = q.next();
     q.finish();
     return found;
+}
+
+QSet<qint64> AppDatabase::topicsWithUnclippedComments(const QList<qint64> &ids)
+{
+    QSet<qint64> out;
+    if (ids.isEmpty())
+        return out;
+    _ensureOpen();
+    // One probe of the (topic, clipped) index per id, as hasUnclippedComments makes.
+    QSqlQuery &q = _prepared(QStringLiteral("SELECT \"value\" FROM json_each(?) AS ids WHERE EXISTS (SELECT 1 FROM \"comments\" "
+                                            "WHERE \"topic_id\" = ids.\"value\" AND \"is_clipped\" = 0)"));
+    q.bindValue(0, idArray(ids));
+    _run(q, "read comments");
+    while (q.next())
+        out.insert(q.value(0).toLongLong());
+    q.finish();
+    return out;
 }
 
 quint64 AppDatabase::writeStamp()

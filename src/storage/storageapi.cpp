@@ -151,16 +151,31 @@ void updateWatchedTopicsComments(const Json &topics)
 
 // ---- topics
 
+namespace {
+Json topicMeta(const TopicEntry &t)
+{
+    Json m = Json::object();
+    m["total"] = t.commentCount;
+    m["posted_at"] = optText(t.postedAt);
+    m["thumb"] = optText(t.thumbnail);
+    return m;
+}
+} // namespace
+
 std::optional<Json> getTopicMetaFromDb(qint64 id)
 {
     const auto t = db().getTopic(id);
     if (!t)
         return std::nullopt;
-    Json m = Json::object();
-    m["total"] = t->commentCount;
-    m["posted_at"] = optText(t->postedAt);
-    m["thumb"] = optText(t->thumbnail);
-    return m;
+    return topicMeta(*t);
+}
+
+QHash<qint64, Json> getTopicMetasFromDb(const QList<qint64> &ids)
+{
+    QHash<qint64, Json> out;
+    for (const TopicEntry &t : db().getTopics(ids))
+        out.insert(t.id, topicMeta(t));
+    return out;
 }
 
 std::optional<QDateTime> getTopicFetchedAt(qint64 id)
@@ -175,6 +190,8 @@ std::optional<QDateTime> getTopicFetchedAt(qint64 id)
 // just its clips and never fetch the rest (after deleteTopicComments, or for
 // a clip of a topic never read).
 bool hasCachedCommentsInDb(qint64 id) { return db().hasUnclippedComments(id); }
+
+QSet<qint64> cachedTopicIdsInDb(const QList<qint64> &ids) { return db().topicsWithUnclippedComments(ids); }
 
 QList<Json> getCommentsFromDb(qint64 id)
 {

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -40,6 +41,8 @@ void updateWatchedTopicsComments(const Json &topics);
 // --- topics
 // Keys: "total", "posted_at", "thumb"; nullopt when the topic is not stored.
 std::optional<Json> getTopicMetaFromDb(qint64 id);
+// The same maps for a whole list in one query, by id; ids not stored are absent.
+QHash<qint64, Json> getTopicMetasFromDb(const QList<qint64> &ids);
 std::optional<QDateTime> getTopicFetchedAt(qint64 id);
 
 // --- comments
@@ -47,6 +50,8 @@ std::optional<QDateTime> getTopicFetchedAt(qint64 id);
 // alone (left by deleteTopicComments, or clipped from a topic never read)
 // answer false / an empty list, so the topic's page is fetched again.
 bool hasCachedCommentsInDb(qint64 id);
+// The ids among `ids` that hasCachedCommentsInDb answers true for, in one query.
+QSet<qint64> cachedTopicIdsInDb(const QList<qint64> &ids);
 // Keys: "no", "body", "name", "posted_at", "plus", "minus", "image_url",
 // "original_image_url", "anchors", "reverse_anchors"; by number ascending,
 // clipped comments included. Comment::fromJson decodes them.

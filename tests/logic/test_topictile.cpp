@@ -91,6 +91,7 @@ private slots:
 
     void refreshReadsStoredState();
     void refreshKeepsBoardValuesWhereStoredOnesAreEmpty();
+    void listRefreshReadsAllRowsTogether();
     void openingSpinnerStopsWhenCommentsArrive();
     void openingSpinnerGivesUpAfterLastPoll();
     void newTopicResetsState();
@@ -327,6 +328,49 @@ void TestTopicTile::refreshKeepsBoardValuesWhereStoredOnesAreEmpty()
     QCOMPARE(topic->at("comments").get<int>(), 40);
     QCOMPARE(topic->at("posted_at").get<std::string>(), std::string("2024/01/01 00:00"));
     QCOMPARE(topic->at("thumb").get<std::string>(), std::string("http://a/b.png"));
+}
+
+// A list's refresh reads every row before its one pause, instead of a read
+// and a pause per row (40 rows of 履歴 took 4 s): the last row has its stored
+// count while the run still waits, and each row ends with its own state.
+void TestTopicTile::listRefreshReadsAllRowsTogether()
+{
+    for (qint64 id = 21; id <= 25; ++id)
+        storeTopic(id, int(id * 10), QStringLiteral("2024/05/01 12:34:56"), QString());
+    for (qint64 id : {21, 23, 24})
+        testing_support::storePlainComment(id, 1);
+    CacheService::getPrefs().setInt(PrefKeys::scroll(23), 7);
+    CacheService::saveDraft(21, QStringLiteral("下書き"));
+
+    TopicTileController controller;
+    QList<std::shared_ptr<Json>> topics;
+    std::vector<std::unique_ptr<TopicTileState>> tiles;
+    for (qint64 id = 21; id <= 25; ++id) {
+        topics.append(std::make_shared<Json>(parsed("{'comments':1}")));
+        (*topics.last())["id"] = id;
+        tiles.push_back(std::make_unique<TopicTileState>(topics.last(), &controller));
+    }
+    testing_support::waitFor(controller.refreshAll(true));
+    for (const auto &t : topics)
+        (*t)["comments"] = 1; // the board's count again, until the stored row is read
+
+    TopicTileState::timing().refreshPause = 50ms;
+    auto run = controller.refreshAll();
+    QCOMPARE(topics.last()->at("comments").get<int>(), 250);
+    tiles[3]->setTopic(std::make_shared<Json>(parsed("{'id':99,'comments':2}"))); // a recycled row
+    tiles[4].reset();                                                                // a row gone
+    testing_support::waitFor(std::move(run));
+    TopicTileState::timing().refreshPause = 0ms;
+
+    QVERIFY(tiles[0]->isCached());
+    QVERIFY(tiles[0]->hasDraft());
+    QVERIFY(!tiles[1]->isCached());
+    QVERIFY(tiles[2]->isCached());
+    QCOMPARE(tiles[2]->savedNo(), 7);
+    QVERIFY(!tiles[2]->hasDraft());
+    // What was read for topic 24 did not land on the row now showing 99.
+    QCOMPARE(tiles[3]->topicId(), 99);
+    QVERIFY(!tiles[3]->isCached());
 }
 
 void TestTopicTile::openingSpinnerStopsWhenCommentsArrive()
