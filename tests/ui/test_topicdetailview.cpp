@@ -19,7 +19,9 @@
 #include "ui/kit/apptoast.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/reading/pagestrip.h"
+#include "ui/reading/commentlayout.h"
 #include "ui/reading/commenttile.h"
+#include "ui/reading/pagecontrols.h"
 #include "ui/reading/imageviewer.h"
 #include "ui/kit/transientscrollbar.h"
 #include "ui/reading/topicdetailpage.h"
@@ -53,6 +55,7 @@ private slots:
     void opensStoredTopicWithoutRequest();
     void pagesOfDisplayedComments_data();
     void pagesOfDisplayedComments();
+    void floatingControlsLeaveTheTextClear();
     void filtersShowToastAndCount();
     void emptyFilterOffersClearing();
     void keepsFirstCommentInSightAcrossFilter();
@@ -154,6 +157,34 @@ void TestTopicDetailView::pagesOfDisplayedComments_data()
     QTest::newRow("101: two pages") << 101 << 0 << 2;
     QTest::newRow("101 with one hidden: one page") << 101 << 1 << 1;
     QTest::newRow("250: three pages") << 250 << 0 << 3;
+}
+
+// The chevrons, the jumps to either end, the indicator and "続き" stand in
+// bands the comments never scroll under: no first characters of a line, no
+// vote count and no anchor chip behind a control, on a middle page too.
+void TestTopicDetailView::floatingControlsLeaveTheTextClear()
+{
+    storeTopic(kTopic, 250);
+    ViewWindow w(kTopic, 250);
+    TopicDetailView *v = w.view;
+    QTRY_VERIFY(settled(v));
+    QTest::mouseClick(v->pageControls()->nextButton(), Qt::LeftButton);
+    QTRY_COMPARE(v->pager().currentPage(), 1);
+    QTRY_VERIFY(!v->pager().strip()->isAnimating());
+    TopicDetailPage *page = v->pager().currentPageWidget();
+    QTRY_VERIFY(page->isLaidOut());
+    const QWidget *viewport = page->viewport();
+    // Where tiles draw their text: the viewport less the tiles' inner margin.
+    QRect text(viewport->mapTo(v, QPoint(0, 0)), viewport->size());
+    text.adjust(CommentLayout::paddingX, 0, -CommentLayout::paddingX, 0);
+    const PageControls *c = v->pageControls();
+    const QList<QWidget *> controls{c->prevButton(), c->nextButton(), c->topButton(), c->bottomButton(), c->indicator()};
+    for (QWidget *control : controls) {
+        QVERIFY(control->isVisibleTo(v));
+        const QRect at(control->mapTo(v, QPoint(0, 0)), control->size());
+        QVERIFY2(!at.intersects(text), qPrintable(control->metaObject()->className() + QStringLiteral(" covers the text")));
+    }
+    QVERIFY(text.width() > v->width() / 2);
 }
 
 void TestTopicDetailView::pagesOfDisplayedComments()

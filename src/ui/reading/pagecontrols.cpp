@@ -3,18 +3,25 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
+#include "ui/reading/commentlayout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kChevronInset = 8;
+constexpr int kChevronSize = 36;
 constexpr int kIndicatorAboveBottom = 58;
+constexpr int kIndicatorHeight = 22; // 12-point text in its padded pill
 constexpr int kContinueInset = 8;
 constexpr int kEdgeButtonInset = 10;
+constexpr int kEdgeButtonSize = 38;
+constexpr int kClearGap = 4;
 
 QToolButton *chevron(IconRole role, const QString &tip, QWidget *parent)
 {
@@ -23,7 +30,7 @@ QToolButton *chevron(IconRole role, const QString &tip, QWidget *parent)
     b->setAccessibleName(tip);
     b->setIcon(Icons::icon(role, Colors::label()));
     b->setIconSize(QSize(20, 20));
-    b->setFixedSize(36, 36);
+    b->setFixedSize(kChevronSize, kChevronSize);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QToolButton{background:rgba(128,128,128,60);border:none;border-radius:18px;}"));
     return b;
@@ -35,7 +42,7 @@ QToolButton *floatingEdgeButton(IconRole role, const QString &tip, QWidget *pare
     auto *b = new QToolButton(parent);
     b->setIcon(Icons::icon(role, Colors::blue()));
     b->setIconSize(QSize(20, 20));
-    b->setFixedSize(38, 38);
+    b->setFixedSize(kEdgeButtonSize, kEdgeButtonSize);
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setCursor(Qt::PointingHandCursor);
@@ -87,6 +94,14 @@ void PageControls::setTextColor(const QColor &text)
     _text = text;
     _prev->setIcon(Icons::icon(IconRole::ChevronLeft, text));
     _next->setIcon(Icons::icon(IconRole::ChevronRight, text));
+}
+
+QMargins PageControls::clearance(bool paging)
+{
+    const int top = kEdgeButtonInset + kEdgeButtonSize + kClearGap;
+    const int bottom = kIndicatorAboveBottom + kIndicatorHeight / 2 + kClearGap;
+    const int side = paging ? std::max(0, kChevronInset + kChevronSize + kClearGap - CommentLayout::paddingX) : 0;
+    return {side, top, side, bottom};
 }
 
 void PageControls::place()

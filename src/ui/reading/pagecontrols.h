@@ -4,6 +4,7 @@
 // button back to the saved position, and the round jumps to either end of the
 // topic. They only draw; the view connects them and says what they show.
 #include <QColor>
+#include <QMargins>
 #include <QObject>
 #include <QString>
 
@@ -33,6 +34,11 @@ public:
     void setTextColor(const QColor &text);
     // Places every control over the area (after its size changed) and above the pages.
     void place();
+    // The bands the pages keep free so that no control covers a comment's
+    // text: above and below for the jumps, the indicator and "続き"; at the
+    // sides, when there are pages to turn, for the chevrons (less the
+    // tiles' own inner margin).
+    static QMargins clearance(bool paging);
 
     QToolButton *prevButton() const { return _prev; }
     QToolButton *nextButton() const { return _next; }

@@ -143,6 +143,13 @@ double TopicDetailPage::scrollTarget() const
     return isScrollAnimating() ? _scrollAnimation->endValue().toDouble() : offset();
 }
 
+void TopicDetailPage::setClearance(const QMargins &clearance)
+{
+    if (clearance == viewportMargins())
+        return;
+    setViewportMargins(clearance); // the viewport's resize lays the tiles out again
+}
+
 void TopicDetailPage::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);

@@ -41,6 +41,9 @@ public:
     void setComments(const QList<Comment> &comments, double fontSize);
     void setFooter(const Footer &footer);
     void setFontSize(double fontSize);
+    // Bands along the edges where the view's floating controls stand: the
+    // comments scroll between them, so no control covers a line of text.
+    void setClearance(const QMargins &clearance);
 
     // Built and laid out at a real width.
     bool isLaidOut() const { return _laidOut; }

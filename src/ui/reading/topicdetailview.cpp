@@ -316,6 +316,7 @@ void TopicDetailView::_redraw()
     } else {
         _bodyStack->setCurrentWidget(_pagesArea);
     }
+    _pager->setClearance(PageControls::clearance(topic_pages::showsPaging(count)));
     _pager->refresh();
 
     PageControls::State controls;

@@ -70,8 +70,16 @@ void TopicPager::refresh()
         _refreshPage(static_cast<TopicDetailPage *>(w));
 }
 
+void TopicPager::setClearance(const QMargins &clearance)
+{
+    _clearance = clearance;
+    for (QWidget *w : _strip->pages())
+        static_cast<TopicDetailPage *>(w)->setClearance(clearance);
+}
+
 void TopicPager::_refreshPage(TopicDetailPage *page)
 {
+    page->setClearance(_clearance);
     const DisplayedComments &displayed = *_context.displayed;
     const int count = displayed.count();
     page->setComments(displayed.commentsOfPage(page->pageIndex()), SettingsService::instance().fontSize());

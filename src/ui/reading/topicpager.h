@@ -48,6 +48,8 @@ public:
     // The displayed comments changed (or only their drawing): the strip's
     // page count, the page in view and every built page follow.
     void refresh();
+    // Applied to every page, built or to come (TopicDetailPage::setClearance).
+    void setClearance(const QMargins &clearance);
     // The current page is `page` before the strip has moved there (a filter
     // change starts over at the first page); jumpStripTo moves the strip.
     void setCurrentPage(int page) { _currentPage = page; }
@@ -86,6 +88,7 @@ private:
     Hooks _hooks;
     ScrollRestoreTimings _timings;
     PageStrip *_strip = nullptr;
+    QMargins _clearance;
     std::map<int, std::unique_ptr<VariableListMeasurer>> _measurers;
     QHash<int, double> _pageOffsets;
     int _currentPage = 0;
