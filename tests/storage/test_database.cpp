@@ -236,7 +236,7 @@ private slots:
             QCOMPARE(raw.dump(), schemaBefore);
         // Every file gets the partial indexes of clipped and labelled rows, which
         // the clip list and a label's deletion read instead of every comment.
-        for (const char *index : {"comments_clipped", "comments_labelled"})
+        for (const char *index : {"comments_clips", "comments_labelled"})
             QVERIFY2(raw.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
                                     .arg(QLatin1String(index))).toInt() == 1, index);
         db.upsertComments({pageRow(7, 4, QStringLiteral("new"), 0, QStringLiteral("i.jpg"))});
