@@ -5,6 +5,7 @@
 // 履歴, and 新着's reload): 50 rows against one, with the real pause.
 #include "bench.h"
 
+#include "core/json.h"
 #include "logic/topictilecontroller.h"
 #include "logic/topictilestate.h"
 #include "storage/appdatabase.h"

@@ -125,6 +125,12 @@ MuteMatcher::MuteMatcher(const QList<MuteRule> &rules, const QDateTime &now)
             QRegularExpression re(rule.text, QRegularExpression::UseUnicodePropertiesOption);
             if (!re.isValid())
                 continue;
+            // The same pattern under a tenth of PCRE2's default match limit
+            // (a leading verb can only lower it): a runaway match gives up
+            // after a few milliseconds instead of 25-40, and says so.
+            re.setPattern(QStringLiteral("(*LIMIT_MATCH=%1)").arg(regexMatchLimit) + rule.text);
+            if (!re.isValid())
+                continue;
             re.optimize();
             _patterns.push_back({rule.id, std::move(re), comments, titles});
             break;
@@ -143,8 +149,10 @@ std::optional<qint64> MuteMatcher::_matchPatterns(QStringView text, bool comment
         if (pattern.tripped || !(comments ? pattern.comments : pattern.titles))
             continue;
         const qint64 start = _now();
-        const bool hit = pattern.re.match(text).hasMatch();
-        if (_now() - start > regexBudgetNs) {
+        const QRegularExpressionMatch match = pattern.re.match(text);
+        const bool hit = match.hasMatch();
+        // An invalid match is PCRE2 giving up at its limit.
+        if (!match.isValid() || _now() - start > regexBudgetNs) {
             // A pattern this slow may have been stopped short by the match
             // limit: its answer is not trusted, and it is not run again.
             pattern.tripped = true;

@@ -5,11 +5,11 @@
 // Every 語句 rule goes into one automaton over the normalised text (NFKC and
 // case folding, as the archive search normalises), so two hundred rules cost
 // one pass. 名前 rules are one hash look-up. Regular expressions run one by
-// one with a bound: PCRE2 stops a match after its default match limit (ten
-// million steps, 25–40 ms of a catastrophic pattern here), and an evaluation
-// that used more than `regexBudgetNs` of the thread's processor time marks the
-// rule as tripped: it is not run again, and whoever owns the rules switches it
-// off. Processor time, not wall time, so a thread put to sleep by a busy
+// one with a bound: PCRE2 stops a match after `regexMatchLimit` steps (a
+// tenth of its default, a few milliseconds of a catastrophic pattern here),
+// and a match stopped so, or an evaluation that used more than
+// `regexBudgetNs` of the thread's processor time, marks the rule as tripped:
+// it is not run again, and whoever owns the rules switches it off. Processor time, not wall time, so a thread put to sleep by a busy
 // machine never trips a harmless pattern.
 #include "core/muterule.h"
 #include "core/records.h"
@@ -25,6 +25,7 @@
 class MuteMatcher {
 public:
     static constexpr qint64 regexBudgetNs = 10'000'000;
+    static constexpr int regexMatchLimit = 1'000'000;
 
     MuteMatcher() = default;
     // The active rules of `rules` at `now`.

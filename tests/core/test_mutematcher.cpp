@@ -132,12 +132,14 @@ private slots:
         QVERIFY(!MuteMatcher({running}, kNow.addDays(30)).matchComment(comment(QStringLiteral("続く"))));
     }
 
-    // (a+)+$ against ten thousand a's and a b: the match gives up at PCRE2's
+    // (a+)+$ against ten thousand a's and a b: the match gives up at the
     // limit, the rule is reported once, never run again, and the other rules
-    // still answer.
+    // still answer. The clock stands still: the limit alone trips it, however
+    // fast or slow the machine.
     void tripsACatastrophicPatternOnce()
     {
         MuteMatcher matcher({rule(1, MuteKind::regex, QStringLiteral("(a+)+$")), rule(2, MuteKind::regex, QStringLiteral("b$"))}, kNow);
+        matcher.cpuClock = [] { return qint64(0); };
         QList<qint64> tripped;
         matcher.onTripped = [&](qint64 id) { tripped.append(id); };
         const Comment hostile = comment(QString(10000, QLatin1Char('a')) + QLatin1Char('b'));
