@@ -228,11 +228,14 @@ void TestLists::fetchesAndCachesWhenNothingCached()
         QWidget *button = s->scrollToTopButton();
         const QRect at(button->mapTo(s, QPoint(0, 0)), button->size());
         QVERIFY2(at.left() > s->width() / 2, qPrintable(QStringLiteral("button at x %1 of %2").arg(at.left()).arg(s->width())));
+        // The rows took their stored state together at the end of the load;
+        // the list's height follows at its next layout.
         QScrollBar *bar = s->findChild<QScrollArea *>()->verticalScrollBar();
-        bar->setValue(bar->maximum());
-        QCoreApplication::processEvents();
         TopicTile *last = s->tiles().constLast();
-        QVERIFY(last->mapTo(s, QPoint(0, last->height())).y() <= at.top() + scrollTopShadow);
+        QTRY_VERIFY([&] {
+            bar->setValue(bar->maximum());
+            return last->mapTo(s, QPoint(0, last->height())).y() <= at.top() + scrollTopShadow;
+        }());
     }
     const auto sent = _board.requests(QStringLiteral("/api/"));
     QCOMPARE(sent.size(), 1);
