@@ -228,8 +228,21 @@ void TestLists::fetchesAndCachesWhenNothingCached()
         QWidget *button = s->scrollToTopButton();
         const QRect at(button->mapTo(s, QPoint(0, 0)), button->size());
         QVERIFY2(at.left() > s->width() / 2, qPrintable(QStringLiteral("button at x %1 of %2").arg(at.left()).arg(s->width())));
-        // The rows took their stored state together at the end of the load;
-        // the list's height follows at its next layout.
+    }
+    const auto sent = _board.requests(QStringLiteral("/api/"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].path, path);
+    const Json cached = CacheService::loadList(key);
+    QVERIFY(cached.size() > 0);
+    // The rows are built a batch per turn; the load ends before the last batch.
+    QTRY_COMPARE(qsizetype(s->tiles().size()), qsizetype(cached.size()));
+    QCOMPARE(s->tiles()[0]->topicId(), cached[0].at("id").get<qint64>());
+    QVERIFY(s->refreshButton()->isVisible());
+    if (scrollTop) {
+        // The last row scrolls clear of the ↑ button once the list has its
+        // height (the rows take their stored state together at the end).
+        QWidget *button = s->scrollToTopButton();
+        const QRect at(button->mapTo(s, QPoint(0, 0)), button->size());
         QScrollBar *bar = s->findChild<QScrollArea *>()->verticalScrollBar();
         TopicTile *last = s->tiles().constLast();
         QTRY_VERIFY([&] {
@@ -237,14 +250,6 @@ void TestLists::fetchesAndCachesWhenNothingCached()
             return last->mapTo(s, QPoint(0, last->height())).y() <= at.top() + scrollTopShadow;
         }());
     }
-    const auto sent = _board.requests(QStringLiteral("/api/"));
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent[0].path, path);
-    const Json cached = CacheService::loadList(key);
-    QVERIFY(cached.size() > 0);
-    QCOMPARE(qsizetype(s->tiles().size()), qsizetype(cached.size()));
-    QCOMPARE(s->tiles()[0]->topicId(), cached[0].at("id").get<qint64>());
-    QVERIFY(s->refreshButton()->isVisible());
 }
 
 void TestLists::serverDownFallsBackToCache_data()
