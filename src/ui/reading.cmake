@@ -27,6 +27,8 @@ list(APPEND UI_SOURCES
   reading/commenttile.h reading/commenttile.cpp
   reading/commenttileaccessible.h reading/commenttileaccessible.cpp
   reading/commentpaint.h reading/commentpaint.cpp
+  reading/tileselection.h reading/tileselection.cpp
+  reading/tilehover.h reading/tilehover.cpp
   reading/anchorpreview.h reading/anchorpreview.cpp
   reading/replylist.h reading/replylist.cpp
   reading/imageviewer.h reading/imageviewer.cpp

@@ -16,10 +16,12 @@
 #include "ui/kit/popoverpage.h"
 #include "ui/reading/anchorpreview.h"
 #include "ui/reading/replylist.h"
+#include "ui/reading/tileselection.h"
 #include "demoboard.h"
 #include "demoenv.h"
 #include "detailviewfixture.h"
 
+#include <QClipboard>
 #include <QNetworkAccessManager>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -87,6 +89,7 @@ private slots:
     void anchorChipShowsPreviewAtPointer();
     void restingOnAChipPreviewsUntilThePointerLeaves();
     void repliesPillListsReplies();
+    void replyListSelectsTextWithTheMouseAndCopiesIt();
     void votesRaiseShownCountOnlyWhenAccepted();
     void goToAnchorHighlightsAndOffersReturn();
     void longPressClipsAndHides();
@@ -255,6 +258,44 @@ void TestTopicDetailComments::repliesPillListsReplies()
     QCOMPARE(list->tiles().at(0)->commentNo(), 5);
     QCOMPARE(list->tiles().at(1)->commentNo(), 7);
     QVERIFY(!list->tiles().at(0)->votesEnabled());
+}
+
+void TestTopicDetailComments::replyListSelectsTextWithTheMouseAndCopiesIt()
+{
+    TopicDetailView *v = openView();
+    QVERIFY(v);
+    v->actions().showReplies({5, 7});
+    auto *list = shown<ReplyListSheet>();
+    QVERIFY(list);
+    int jumps = 0;
+    list->onJump = [&jumps](int) { ++jumps; };
+    CommentTile *five = list->tiles().at(0);
+    QTRY_VERIFY(five->isVisible() && five->width() > 200);
+    // From the body's start across its first line: a selection, no click.
+    const CommentLayout &layout = five->layoutGeometry();
+    const QPointF from = layout.bodyOrigin() + QPointF(1, 4);
+    const QPointF to = layout.bodyOrigin() + QPointF(120, 4);
+    QTest::mousePress(five, Qt::LeftButton, {}, from.toPoint());
+    for (int x = 10; x <= 120; x += 10) {
+        QMouseEvent move(QEvent::MouseMove, layout.bodyOrigin() + QPointF(x, 4), five->mapToGlobal(layout.bodyOrigin() + QPointF(x, 4)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(five, &move);
+    }
+    QTest::mouseRelease(five, Qt::LeftButton, {}, to.toPoint());
+    QCOMPARE(jumps, 0);
+    QVERIFY(shown<ReplyListSheet>());
+    TileSelection *selection = TileSelection::current();
+    QVERIFY(selection);
+    const QString selected = selection->selectedText();
+    QVERIFY(selected.size() >= 3);
+    QVERIFY(five->comment().body.startsWith(selected));
+    // Ctrl+C copies the selection, wherever the keyboard is.
+    QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), selected);
+    // A plain click clears it (and is a click again: the list closes and jumps).
+    press(five, from);
+    QVERIFY(!TileSelection::current());
+    QCOMPARE(jumps, 1);
 }
 
 void TestTopicDetailComments::votesRaiseShownCountOnlyWhenAccepted()

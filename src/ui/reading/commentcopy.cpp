@@ -11,6 +11,7 @@
 #include "ui/kit/kitstyle.h"
 #include "ui/kit/readingcolors.h"
 #include "ui/reading/commenttile.h"
+#include "ui/reading/tileselection.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -159,6 +160,12 @@ bool CommentCopyKeys::eventFilter(QObject *watched, QEvent *event)
     auto *target = static_cast<QWidget *>(watched);
     if (target->window() != _view->window() || holdsSelection(QApplication::focusWidget()))
         return false;
+    // Text selected in a comment with the mouse (the reply list).
+    if (TileSelection *selection = TileSelection::current()) {
+        QGuiApplication::clipboard()->setText(selection->selectedText());
+        AppToast::instance().show(_view, comment_copy::copiedText());
+        return true;
+    }
     // The comment under the pointer, in any view of the window or a sheet
     // over it (widgetAt finds only what is shown on top there).
     if (CommentTile *tile = tileUnderPointer(); tile && tile->isVisible() && tile->window() == _view->window()) {

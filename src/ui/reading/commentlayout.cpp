@@ -348,6 +348,22 @@ QList<CommentLayout::Chip> CommentLayout::layoutChips(const QList<int> &anchors,
     return chips;
 }
 
+int CommentLayout::bodyPositionAt(QPointF point) const
+{
+    const int count = _body ? _body->lineCount() : 0;
+    if (isCollapsed() || count == 0)
+        return 0;
+    const QPointF p = point - _bodyOrigin;
+    if (p.y() < 0)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = _body->lineAt(i);
+        if (p.y() < line.y() + line.height())
+            return line.xToCursor(p.x());
+    }
+    return int(_comment.body.size());
+}
+
 CommentLayout::Hit CommentLayout::hitAt(QPointF p) const
 {
     if (isCollapsed())

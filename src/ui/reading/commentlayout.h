@@ -89,6 +89,9 @@ public:
     QString repliesText() const;
 
     Hit hitAt(QPointF point) const;
+    // The body's character position nearest to `point` (for a selection with
+    // the mouse): before the first line its start, after the last its end.
+    int bodyPositionAt(QPointF point) const;
 
     // The anchor chip row: wrapping, each line against the right edge,
     // `chipGap` apart both ways. Empty anchors give no chips (and no space).

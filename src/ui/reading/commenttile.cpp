@@ -10,6 +10,8 @@
 #include "ui/reading/anchorchips.h"
 #include "ui/reading/commentpaint.h"
 #include "ui/reading/commenttileaccessible.h"
+#include "ui/reading/tilehover.h"
+#include "ui/reading/tileselection.h"
 #include "ui/reading/urlpreview.h"
 #include "ui/reading/votebar.h"
 #include "core/weburl.h"
@@ -18,7 +20,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QVariantAnimation>
 
 namespace {
@@ -48,8 +49,7 @@ CommentTile::CommentTile(const Comment &comment, double fontSize, QWidget *paren
     _layout.setComment(comment);
     _layout.setFontSize(fontSize);
     setCursor(Qt::PointingHandCursor);
-    // Moves without a button: a chip's preview after a rest, a link's address.
-    setMouseTracking(true);
+    new TileHover(this);
     setAttribute(Qt::WA_Hover, false);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -117,6 +117,19 @@ void CommentTile::setFocusMarked(bool on)
     if (on == _focusMarked)
         return;
     _focusMarked = on;
+    update();
+}
+
+void CommentTile::setTextSelectable(bool on)
+{
+    if (on && !findChild<TileSelection *>(QString(), Qt::FindDirectChildrenOnly))
+        new TileSelection(this);
+}
+
+void CommentTile::setSelectedRange(int from, int to)
+{
+    _selectedFrom = from;
+    _selectedTo = to;
     update();
 }
 
@@ -288,6 +301,14 @@ void CommentTile::paintEvent(QPaintEvent *)
             range.format.setForeground(Colors::blue());
             selections.append(range);
         }
+        if (_selectedTo > _selectedFrom) {
+            QTextLayout::FormatRange range;
+            range.start = _selectedFrom;
+            range.length = _selectedTo - _selectedFrom;
+            range.format.setBackground(palette().color(QPalette::Highlight));
+            range.format.setForeground(palette().color(QPalette::HighlightedText));
+            selections.append(range);
+        }
         // A search's words: black on yellow in either reading background.
         for (const auto &[from, to] : markedRanges()) {
             QTextLayout::FormatRange range;
@@ -330,7 +351,6 @@ void CommentTile::mousePressEvent(QMouseEvent *event)
         return QWidget::mousePressEvent(event);
     const auto hit = _layout.hitAt(pos);
     event->accept();
-    _hoverTimer.stop();
     if (hit.kind == CommentLayout::HitKind::Chip) {
         // Chips answer on press so a popover can open at the pointer at once.
         if (onAnchorTap)
@@ -348,19 +368,6 @@ void CommentTile::mousePressEvent(QMouseEvent *event)
 
 void CommentTile::mouseMoveEvent(QMouseEvent *event)
 {
-    if (event->buttons() == Qt::NoButton) {
-        const auto hit = _layout.hitAt(event->position());
-        const int chip = hit.kind == CommentLayout::HitKind::Chip ? hit.index : -1;
-        if (chip != _hoverChip) {
-            _hoverChip = chip;
-            if (chip >= 0 && onAnchorHover)
-                _hoverTimer.start(500, this);
-            else
-                _hoverTimer.stop();
-        }
-        _hoverAt = event->position().toPoint();
-        return QWidget::mouseMoveEvent(event);
-    }
     // Movement beyond the drag threshold makes the press a drag.
     const QPointF moved = event->position() - _pressedAt;
     if (_pressed && (moved.manhattanLength() > QApplication::startDragDistance() || !rect().contains(event->position().toPoint())))
@@ -381,15 +388,6 @@ void CommentTile::timerEvent(QTimerEvent *event)
             _spinTimer.stop();
         _spinStep = (_spinStep + 1) % 8;
         update(_layout.thumbnailRect().toAlignedRect());
-        return;
-    }
-    if (event->timerId() == _hoverTimer.timerId()) {
-        _hoverTimer.stop();
-        if (_hoverChip >= 0 && _hoverChip < _layout.chips().size() && onAnchorHover && !_pressed) {
-            const auto &chip = _layout.chips().at(_hoverChip);
-            const QRect inWindow(mapTo(window(), chip.rect.topLeft().toPoint()), chip.rect.size().toSize());
-            onAnchorHover(chip.no, mapTo(window(), _hoverAt), inWindow);
-        }
         return;
     }
     if (event->timerId() != _longPressTimer.timerId())
@@ -473,27 +471,9 @@ void CommentTile::enterEvent(QEnterEvent *event)
     QWidget::enterEvent(event);
 }
 
-bool CommentTile::event(QEvent *event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        // A link's address (the status line of a browser), and words for the icons.
-        const auto *help = static_cast<QHelpEvent *>(event);
-        _layout.layout(width());
-        const auto hit = _layout.hitAt(help->pos());
-        const QString tip = comment_paint::toolTip(_layout, hit);
-        if (!tip.isEmpty()) {
-            QToolTip::showText(help->globalPos(), plainToolTip(tip), this);
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
 void CommentTile::leaveEvent(QEvent *event)
 {
     _hovered = false;
-    _hoverTimer.stop();
-    _hoverChip = -1;
     _longPressTimer.stop();
     update();
     QWidget::leaveEvent(event);

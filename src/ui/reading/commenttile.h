@@ -47,6 +47,10 @@ public:
     // that read on the white and the black reading background.
     void setFocusMarked(bool on);
     bool isFocusMarked() const { return _focusMarked; }
+    // Where a drag does not swipe (the reply list): the body's text can be
+    // selected with the mouse (TileSelection), painted here.
+    void setTextSelectable(bool on);
+    void setSelectedRange(int from, int to);
     // Marks every occurrence of these normalised words in the body (the
     // words of a search); none: nothing marked.
     void setMarkedWords(const QStringList &words);
@@ -102,7 +106,6 @@ protected:
     void timerEvent(QTimerEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void _relayout();
@@ -130,9 +133,8 @@ private:
     bool _longPressFired = false;
     int _longPressMs = 500;
     QBasicTimer _longPressTimer;
-    QBasicTimer _hoverTimer; // on a chip, before its preview
-    int _hoverChip = -1;
-    QPoint _hoverAt;
+    int _selectedFrom = 0; // the body's selected range [from, to)
+    int _selectedTo = 0;
     QBasicTimer _spinTimer; // turns the thumbnail's spinner while it loads
     int _spinStep = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

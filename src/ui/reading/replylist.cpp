@@ -60,6 +60,7 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
         // down: each tile takes the reading colours itself.
         readingcolors::apply(tile, settings);
         tile->setAnchorExists([](int) { return true; });
+        tile->setTextSelectable(true); // a drag here selects, never swipes
         const int no = comment.no;
         tile->onTap = [this, no] {
             const auto jump = onJump;
