@@ -12,9 +12,12 @@
 #include "ui/kit/bottomsheet.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/kit/popoverpage.h"
+#include "ui/kit/transientscrollbar.h"
 #include "test_kit_helpers.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -491,7 +494,12 @@ void TestCommentTile::replyListTakesTheReadingColours()
     settings.setBackgroundColor(QColor::fromRgba(background));
     KitWindow w(QSize(900, 700));
     QVERIFY(w.ready());
-    auto *list = new ReplyListSheet({sample()}, settings);
+    Comment withCard = sample();
+    withCard.urls = {CommentUrl{QStringLiteral("https://ex.jp/page"), QStringLiteral("週末に行きたい日帰り温泉"),
+                                QStringLiteral("ex.jpの記事です。"), std::nullopt}};
+    QList<Comment> many(12, sample());
+    many.prepend(withCard);
+    auto *list = new ReplyListSheet(many, settings);
     ReplyListSheet::show(list, w.root);
     CommentTile *tile = list->tiles().first();
     QCOMPARE(tile->palette().color(QPalette::WindowText), text);
@@ -499,6 +507,23 @@ void TestCommentTile::replyListTakesTheReadingColours()
     QTRY_VERIFY(tile->isVisible() && tile->height() > 0);
     const int ink = inkPixels(w.window, tile, text);
     QVERIFY2(ink > 200, qPrintable(QString::number(ink)));
+    // The link card is in the page's appearance: dark grey on the black page,
+    // light grey on the white one, whatever the desktop's.
+    QCOMPARE(tile->layoutGeometry().previews().size(), 1);
+    const QRectF card = tile->layoutGeometry().previews().first().rect;
+    const QImage shot = w.window.grab(QRect(tile->mapTo(&w.window, card.topLeft().toPoint() + QPoint(card.width() - 6, 0)),
+                                            QSize(4, int(card.height()))))
+                            .toImage();
+    const bool darkPage = QColor::fromRgba(background).lightness() < 128;
+    QCOMPARE(QColor(shot.pixel(1, shot.height() / 2)).lightness() < 128, darkPage);
+    // The list scrolls with the thin bar in the reading colours, not the
+    // style's bar drawn in the desktop's.
+    auto *scroll = list->findChild<QScrollArea *>();
+    QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    auto *bar = scroll->findChild<TransientScrollBar *>();
+    QVERIFY(bar);
+    QCOMPARE(bar->palette().color(QPalette::Base).rgb(), QColor::fromRgba(background).rgb());
 }
 
 void TestCommentTile::imageViewerRefusesOtherSchemesAndBoundsItsZoom()

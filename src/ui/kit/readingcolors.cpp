@@ -2,6 +2,7 @@
 
 #include "storage/settingsservice.h"
 
+#include <QPalette>
 #include <QWidget>
 
 namespace readingcolors {
@@ -17,5 +18,9 @@ void apply(QWidget *surface, const SettingsService &settings)
         pal.setColor(role, text);
     surface->setPalette(pal);
 }
+
+bool isDark(const QPalette &palette) { return palette.color(QPalette::Base).lightnessF() < 0.5; }
+
+QColor on(const QPalette &palette, SystemColor role) { return Colors::get(role, isDark(palette)); }
 
 } // namespace readingcolors

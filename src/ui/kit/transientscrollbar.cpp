@@ -1,6 +1,7 @@
 #include "ui/kit/transientscrollbar.h"
 
 #include "ui/kit/colors.h"
+#include "ui/kit/readingcolors.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -53,7 +54,9 @@ void TransientScrollBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(_opacity);
     p.setPen(Qt::NoPen);
-    QColor c = Colors::secondaryLabel();
+    // In the appearance of what it scrolls over: a comment sheet on the black
+    // page under a light desktop still gets a light thumb.
+    QColor c = readingcolors::on(palette(), SystemColor::SecondaryLabel);
     c.setAlphaF(0.7f);
     p.setBrush(c);
     p.drawRoundedRect(thumb, thickness / 2.0, thickness / 2.0);

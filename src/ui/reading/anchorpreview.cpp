@@ -292,7 +292,7 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, c
     _scroll->setWidget(_inner);
     // On the panel's own fill, with the thin bar shown while it scrolls.
     _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    new TransientScrollBar(_scroll);
+    readingcolors::apply(new TransientScrollBar(_scroll), settings);
     outer->addWidget(_scroll, 1);
 
     outer->addWidget(new KitSeparator(Qt::Horizontal, this));

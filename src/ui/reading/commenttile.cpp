@@ -323,7 +323,7 @@ void CommentTile::paintEvent(QPaintEvent *)
     }
 
     for (const auto &card : _layout.previews())
-        UrlPreviewList::paintCard(p, card, _previewImages.value(card.thumbnail));
+        UrlPreviewList::paintCard(p, card, _previewImages.value(card.thumbnail), palette());
     comment_paint::thumbnail(p, _layout.thumbnailRect(), _thumb, _thumbFailed, _spinStep, devicePixelRatioF());
 
     VoteBarGraph::paint(p, _layout.voteBarRect(), _layout.voteBar());

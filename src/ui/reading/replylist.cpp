@@ -7,6 +7,7 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/kitstyle.h"
 #include "ui/kit/readingcolors.h"
+#include "ui/kit/transientscrollbar.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
 #include "ui/reading/commenttile.h"
@@ -87,6 +88,9 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
     }
     column->addStretch();
     scroll->setWidget(inner);
+    // The thin bar of the other comment sheets, in the reading colours (the
+    // style's own bar drew light outlines on the black page).
+    readingcolors::apply(new TransientScrollBar(scroll), settings);
     outer->addWidget(scroll, 1);
 }
 

@@ -4,6 +4,7 @@
 #include "logic/linkspans.h"
 #include "ui/kit/browser.h"
 #include "ui/kit/colors.h"
+#include "ui/kit/readingcolors.h"
 #include "core/weburl.h"
 
 #include <QCoroTask>
@@ -99,12 +100,13 @@ void UrlPreviewList::showEvent(QShowEvent *event)
     }
 }
 
-void UrlPreviewList::paintCard(QPainter &p, const CommentLayout::PreviewCard &card, const QImage &image)
+void UrlPreviewList::paintCard(QPainter &p, const CommentLayout::PreviewCard &card, const QImage &image,
+                               const QPalette &surface)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Colors::grey4(), 1));
-    p.setBrush(Colors::grey6());
+    p.setPen(QPen(readingcolors::on(surface, SystemColor::Grey4), 1));
+    p.setBrush(readingcolors::on(surface, SystemColor::Grey6));
     p.drawRoundedRect(card.rect.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     if (!card.thumbRect.isEmpty() && !image.isNull()) {
         p.save();
@@ -127,10 +129,10 @@ void UrlPreviewList::paintCard(QPainter &p, const CommentLayout::PreviewCard &ca
             y += m.lineSpacing();
         }
     };
-    drawLines(card.titleLines, CommentLayout::previewTitleFont(), Colors::blue());
-    drawLines(card.descriptionLines, CommentLayout::previewDescriptionFont(), Colors::secondaryLabel());
+    drawLines(card.titleLines, CommentLayout::previewTitleFont(), readingcolors::on(surface, SystemColor::Blue));
+    drawLines(card.descriptionLines, CommentLayout::previewDescriptionFont(), readingcolors::on(surface, SystemColor::SecondaryLabel));
     y += 4;
-    drawLines({card.addressLine}, CommentLayout::previewAddressFont(), Colors::tertiaryLabel());
+    drawLines({card.addressLine}, CommentLayout::previewAddressFont(), readingcolors::on(surface, SystemColor::TertiaryLabel));
     p.restore();
 }
 
@@ -138,7 +140,7 @@ void UrlPreviewList::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     for (const auto &card : std::as_const(_cards))
-        paintCard(p, card, _images.value(card.thumbnail));
+        paintCard(p, card, _images.value(card.thumbnail), palette());
 }
 
 void UrlPreviewList::mouseReleaseEvent(QMouseEvent *event)

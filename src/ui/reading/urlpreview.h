@@ -30,8 +30,10 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override { return {400, heightForWidth(400)}; }
 
-    // Paints one card; `thumbnail` may be null (not loaded or failed).
-    static void paintCard(QPainter &painter, const CommentLayout::PreviewCard &card, const QImage &thumbnail);
+    // Paints one card; `thumbnail` may be null (not loaded or failed). The
+    // card takes the appearance of the surface's palette (the reading colours).
+    static void paintCard(QPainter &painter, const CommentLayout::PreviewCard &card, const QImage &thumbnail,
+                          const QPalette &surface);
     static constexpr int margin = 4; // above and below the column
 
 protected:
