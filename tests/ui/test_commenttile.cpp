@@ -516,6 +516,12 @@ void TestCommentTile::replyListTakesTheReadingColours()
                             .toImage();
     const bool darkPage = QColor::fromRgba(background).lightness() < 128;
     QCOMPARE(QColor(shot.pixel(1, shot.height() / 2)).lightness() < 128, darkPage);
+    // So is the minus part of the vote bar.
+    const QRectF votes = tile->layoutGeometry().voteBarRect();
+    const double minusAt = votes.left() + tile->layoutGeometry().voteBar().plusWidth * votes.width() / tile->layoutGeometry().voteBar().width
+                           + 2;
+    const QImage minus = w.window.grab(QRect(tile->mapTo(&w.window, QPoint(int(minusAt), int(votes.center().y()))), QSize(1, 1))).toImage();
+    QCOMPARE(QColor(minus.pixel(0, 0)).lightness() < 128, darkPage);
     // The list scrolls with the thin bar in the reading colours, not the
     // style's bar drawn in the desktop's.
     auto *scroll = list->findChild<QScrollArea *>();
@@ -598,7 +604,7 @@ void TestCommentTile::voteBarRoundsOnlyItsOuterEnds()
     QImage image(100, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    VoteBarGraph::paint(p, QRectF(0, 0, 100, 20), voteBarGeometry(plus, minus));
+    VoteBarGraph::paint(p, QRectF(0, 0, 100, 20), voteBarGeometry(plus, minus), QPalette());
     p.end();
     // A rounded corner (radius 4) leaves its outermost pixel empty.
     QCOMPARE(qAlpha(image.pixel(0, 0)) > 200, leftCornerPainted);

@@ -1,6 +1,7 @@
 #include "ui/reading/anchorchips.h"
 
 #include "ui/kit/colors.h"
+#include "ui/kit/readingcolors.h"
 #include "ui/kit/fonts.h"
 
 #include <QMouseEvent>
@@ -24,18 +25,18 @@ int AnchorChips::heightForWidth(int width) const
     return laid.isEmpty() ? 0 : int(std::ceil(laid.last().rect.bottom())) + CommentLayout::gap;
 }
 
-void AnchorChips::paintChips(QPainter &p, const QList<CommentLayout::Chip> &chips)
+void AnchorChips::paintChips(QPainter &p, const QList<CommentLayout::Chip> &chips, const QPalette &surface)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(Fonts::ui(12, QFont::Medium));
     for (const auto &chip : chips) {
-        QColor fill = chip.available ? Colors::blue() : Colors::grey();
+        QColor fill = chip.available ? Colors::blue() : readingcolors::on(surface, SystemColor::Grey);
         fill.setAlphaF(0.1f);
-        p.setPen(QPen(chip.available ? Colors::blue() : Colors::grey3(), 1));
+        p.setPen(QPen(chip.available ? Colors::blue() : readingcolors::on(surface, SystemColor::Grey3), 1));
         p.setBrush(fill);
         p.drawRoundedRect(chip.rect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        p.setPen(chip.available ? Colors::blue() : Colors::secondaryLabel());
+        p.setPen(chip.available ? Colors::blue() : readingcolors::on(surface, SystemColor::SecondaryLabel));
         p.drawText(chip.rect, Qt::AlignCenter, QStringLiteral(">>%1").arg(chip.no));
     }
     p.restore();
@@ -44,7 +45,7 @@ void AnchorChips::paintChips(QPainter &p, const QList<CommentLayout::Chip> &chip
 void AnchorChips::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintChips(p, chips());
+    paintChips(p, chips(), palette());
 }
 
 void AnchorChips::mousePressEvent(QMouseEvent *event)

@@ -22,7 +22,7 @@ public:
     QSize sizeHint() const override { return {300, heightForWidth(300)}; }
 
     // Paints chips in their availability colours.
-    static void paintChips(QPainter &painter, const QList<CommentLayout::Chip> &chips);
+    static void paintChips(QPainter &painter, const QList<CommentLayout::Chip> &chips, const QPalette &surface);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

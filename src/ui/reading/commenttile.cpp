@@ -5,6 +5,7 @@
 #include "core/archivetext.h"
 #include "logic/linkspans.h"
 #include "ui/kit/colors.h"
+#include "ui/kit/readingcolors.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plaintext.h"
 #include "ui/reading/anchorchips.h"
@@ -266,7 +267,7 @@ void CommentTile::paintEvent(QPaintEvent *)
         p.setPen(Colors::secondaryOn(text));
         p.drawText(_layout.headerRect(), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(_layout.headerFont()).elidedText(_layout.collapsedText(), Qt::ElideRight, int(_layout.headerRect().width())));
-        p.setPen(QPen(Colors::separator(), 0.5));
+        p.setPen(QPen(readingcolors::on(palette(), SystemColor::Separator), 0.5));
         p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
         return;
     }
@@ -291,7 +292,7 @@ void CommentTile::paintEvent(QPaintEvent *)
                                                 devicePixelRatioF()));
     }
 
-    AnchorChips::paintChips(p, _layout.chips());
+    AnchorChips::paintChips(p, _layout.chips(), palette());
 
     // Body: label colour, links blue and underlined.
     const QTextLayout &body = _layout.bodyLayout();
@@ -326,11 +327,11 @@ void CommentTile::paintEvent(QPaintEvent *)
         UrlPreviewList::paintCard(p, card, _previewImages.value(card.thumbnail), palette());
     comment_paint::thumbnail(p, _layout.thumbnailRect(), _thumb, _thumbFailed, _spinStep, devicePixelRatioF());
 
-    VoteBarGraph::paint(p, _layout.voteBarRect(), _layout.voteBar());
+    VoteBarGraph::paint(p, _layout.voteBarRect(), _layout.voteBar(), palette());
 
     comment_paint::bottomRow(p, _layout, palette().color(QPalette::WindowText), devicePixelRatioF());
 
-    p.setPen(QPen(Colors::separator(), 0.5));
+    p.setPen(QPen(readingcolors::on(palette(), SystemColor::Separator), 0.5));
     p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/reading/votebar.h"
 
 #include "ui/kit/colors.h"
+#include "ui/kit/readingcolors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -46,7 +47,7 @@ QSize VoteBarGraph::sizeHint() const
     return {int(std::ceil(_geometry.width)), int(VoteBarGeometry::height)};
 }
 
-void VoteBarGraph::paint(QPainter &p, const QRectF &r, const VoteBarGeometry &bar)
+void VoteBarGraph::paint(QPainter &p, const QRectF &r, const VoteBarGeometry &bar, const QPalette &surface)
 {
     if (!bar.visible || bar.width <= 0)
         return;
@@ -62,7 +63,7 @@ void VoteBarGraph::paint(QPainter &p, const QRectF &r, const VoteBarGeometry &ba
                                false));
     }
     if (bar.hasMinus()) {
-        p.setBrush(Colors::grey3());
+        p.setBrush(readingcolors::on(surface, SystemColor::Grey3));
         p.drawPath(sideRounded(QRectF(r.left() + bar.plusWidth * scale, r.top(), bar.minusWidth * scale, r.height()),
                                VoteBarGeometry::radius, false, true));
     }
@@ -72,5 +73,5 @@ void VoteBarGraph::paint(QPainter &p, const QRectF &r, const VoteBarGeometry &ba
 void VoteBarGraph::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paint(p, QRectF(0, 0, std::min<double>(width(), _geometry.width), VoteBarGeometry::height), _geometry);
+    paint(p, QRectF(0, 0, std::min<double>(width(), _geometry.width), VoteBarGeometry::height), _geometry, palette());
 }

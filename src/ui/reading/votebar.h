@@ -17,7 +17,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     // Paints `bar` into `rect` (its width may be shorter than the bar's).
-    static void paint(QPainter &painter, const QRectF &rect, const VoteBarGeometry &bar);
+    // The minus part takes the appearance of the surface (the reading colours).
+    static void paint(QPainter &painter, const QRectF &rect, const VoteBarGeometry &bar, const QPalette &surface);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
