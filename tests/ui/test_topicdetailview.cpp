@@ -472,6 +472,12 @@ void TestTopicDetailView::followsSettingsLive()
     SettingsService::instance().setBackgroundColor(QColor(QStringLiteral("#202020")));
     QVERIFY(page->tileForNo(3)->height() > before);
     QCOMPARE(v->palette().color(QPalette::Window), QColor(QStringLiteral("#202020")));
+    // The round buttons floating over the comments turn dark with the page,
+    // whatever the desktop's appearance.
+    for (QToolButton *b : {v->pageControls()->topButton(), v->pageControls()->bottomButton()}) {
+        const QImage fill = b->grab().toImage();
+        QVERIFY2(QColor(fill.pixel(5, fill.height() / 2)).lightness() < 100, qPrintable(b->toolTip()));
+    }
 }
 
 void TestTopicDetailView::unreachableSavedCommentStopsRetrying_data()

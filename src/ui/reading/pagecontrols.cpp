@@ -46,14 +46,20 @@ QToolButton *floatingEdgeButton(IconRole role, const QString &tip, QWidget *pare
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:19px;}")
-                         .arg(Colors::css(Colors::secondaryBackground())));
     auto *shadow = new QGraphicsDropShadowEffect(b);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 1);
     shadow->setColor(QColor(0, 0, 0, 60));
     b->setGraphicsEffect(shadow);
     return b;
+}
+
+// The raised fill of the page's appearance, not the desktop's: the buttons
+// float over the comments.
+void fillEdgeButton(QToolButton *b, bool darkPage)
+{
+    b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:19px;}")
+                         .arg(Colors::css(Colors::get(SystemColor::SecondaryBackground, darkPage))));
 }
 
 } // namespace
@@ -74,6 +80,8 @@ PageControls::PageControls(QWidget *area) : QObject(area), _area(area)
                                  .arg(Colors::css(Colors::blue()), Colors::css(Colors::grey())));
     _topButton = floatingEdgeButton(IconRole::ArrowUp, QStringLiteral("先頭へ"), area);
     _bottomButton = floatingEdgeButton(IconRole::ArrowDown, QStringLiteral("末尾へ"), area);
+    for (QToolButton *b : {_topButton, _bottomButton})
+        fillEdgeButton(b, Colors::isDark());
 }
 
 void PageControls::setState(const State &state)
@@ -94,6 +102,9 @@ void PageControls::setTextColor(const QColor &text)
     _text = text;
     _prev->setIcon(Icons::icon(IconRole::ChevronLeft, text));
     _next->setIcon(Icons::icon(IconRole::ChevronRight, text));
+    // Light text means a dark page.
+    for (QToolButton *b : {_topButton, _bottomButton})
+        fillEdgeButton(b, text.lightnessF() > 0.5);
 }
 
 QMargins PageControls::clearance(bool paging)
