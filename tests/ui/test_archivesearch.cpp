@@ -17,6 +17,7 @@
 #include "ui/shell/topicarea.h"
 #include "logic/tabscontroller.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -191,6 +192,32 @@ private slots:
         QTRY_VERIFY(search->archivePane()->field()->hasFocus());
         clickOn(search->scopeSwitch().at(0));
         QVERIFY(!search->showsArchive());
+    }
+
+    // The scope switch sits on the desktop's surface: under a dark desktop
+    // the chip not chosen is a dark pill with light text, not a light one.
+    void theScopeSwitchReadsUnderADarkDesktop()
+    {
+        const QPalette saved = QApplication::palette();
+        QPalette dark = saved;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        QApplication::setPalette(dark);
+        {
+            SearchScreen search;
+            search.resize(400, 600);
+            search.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&search));
+            ClipLabelChip *unchosen = search.scopeSwitch().at(1);
+            QVERIFY(!unchosen->isSelectedChip());
+            const QImage shot = unchosen->grab().toImage();
+            QVERIFY(QColor(shot.pixel(shot.width() / 2, 3)).lightness() < 80);
+            int light = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                light += QColor(shot.pixel(x, shot.height() / 2)).lightness() > 180 ? 1 : 0;
+            QVERIFY2(light > 0, "the name is drawn in light text");
+        }
+        QApplication::setPalette(saved);
     }
 
 private:

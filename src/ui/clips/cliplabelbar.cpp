@@ -94,8 +94,7 @@ void ClipLabelChip::setSelectedChip(bool selected)
 
 void ClipLabelChip::setReadingColors(const QColor &background, const QColor &text)
 {
-    _background = background;
-    _text = text;
+    _reading = std::pair{background, text};
     update();
 }
 
@@ -115,16 +114,18 @@ void ClipLabelChip::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    // Unchosen chips are the reading text colour, faint, over the page.
-    QColor faint = _text;
+    // Unchosen chips are the text colour, faint, over the page.
+    const QColor background = _reading ? _reading->first : palette().color(QPalette::Window);
+    const QColor ink = _reading ? _reading->second : palette().color(QPalette::WindowText);
+    QColor faint = ink;
     faint.setAlphaF(isDown() ? 0.16f : 0.08f);
-    QColor fill = _selected ? Colors::blue() : Colors::over(faint, _background);
+    QColor fill = _selected ? Colors::blue() : Colors::over(faint, background);
     if (_selected && isDown())
         fill = fill.darker(110);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
 
-    const QColor text = _selected ? QColor(Qt::white) : _text;
+    const QColor text = _selected ? QColor(Qt::white) : ink;
     p.setPen(text);
     const QFontMetrics nameMetrics(_nameFont());
     const int baseline = (height() + nameMetrics.ascent() - nameMetrics.descent()) / 2;

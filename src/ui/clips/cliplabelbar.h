@@ -11,6 +11,9 @@
 #include <QList>
 #include <QScrollArea>
 
+#include <optional>
+#include <utility>
+
 class KeyboardList;
 class QHBoxLayout;
 
@@ -25,6 +28,8 @@ public:
     QString displayText() const;
     void setSelectedChip(bool selected);
     bool isSelectedChip() const { return _selected; }
+    // On the reading page (クリップ): its colours. Without them the chip
+    // takes its surface's palette (the desktop's, as in 検索).
     void setReadingColors(const QColor &background, const QColor &text);
     QSize sizeHint() const override;
 
@@ -38,8 +43,7 @@ private:
     QString _name;
     int _count;
     bool _selected = false;
-    QColor _background{Qt::white};
-    QColor _text{Qt::black};
+    std::optional<std::pair<QColor, QColor>> _reading; // background, text
 };
 
 class QToolButton;
