@@ -14,6 +14,7 @@
 #include "ui/clips/clipcard.h"
 #include "ui/clips/cliplabelbar.h"
 #include "ui/kit/actionsheet.h"
+#include "ui/kit/alertdialog.h"
 #include "ui/kit/toastview.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/keyboardlist.h"
@@ -24,6 +25,7 @@
 #include "ui/lists/topictile.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -107,6 +109,7 @@ private slots:
     void keysWalkAListOpenItsRowsAndShowTheirMenu();
     void rowsAndListsReadTheirTextToAssistiveTechnology();
     void clipCardsAndLabelChipsTakeTheKeys();
+    void clipCardsAreChosenFromTheKeysAndTheirMenuActsOnAll();
     void downFromTheSearchFieldGoesIntoTheResults();
 
 private:
@@ -238,6 +241,93 @@ void TestKeyboard::rowsAndListsReadTheirTextToAssistiveTechnology()
         QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("「猫」に新着 (3 → 5)"));
         QCOMPARE(notice->text(QAccessible::Description), QStringLiteral("クリックで開く"));
     }
+}
+
+// The keys of a file list: Shift+arrows draw a range from where it started,
+// Control+arrows move without choosing, Control+Space toggles, Control+A
+// takes all, Escape lets them go; a chosen card's menu acts on all of them.
+void TestKeyboard::clipCardsAreChosenFromTheKeysAndTheirMenuActsOnAll()
+{
+    for (int no = 1; no <= 5; ++no)
+        testing_support::storeClip(40, no, 0, QStringLiteral("本文%1").arg(no));
+    QList<ClipOpenRequest> opened;
+    testing_support::ClipsWindow w([&](const ClipOpenRequest &r) { opened.append(r); });
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QTRY_COMPARE(w.screen->cards().size(), 5); // newest first: 5 4 3 2 1
+    auto chosen = [&] {
+        QList<int> out;
+        for (ClipCard *c : w.screen->cards())
+            if (c->isSelected())
+                out << c->clip().no;
+        return out;
+    };
+    auto focusedNo = [] {
+        auto *card = qobject_cast<ClipCard *>(QApplication::focusWidget());
+        return card ? card->clip().no : 0;
+    };
+    auto *keys = w.screen->cards()[0]->parentWidget()->findChild<KeyboardList *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(keys && keys->focusCurrent());
+
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(focusedNo(), 3);
+    QCOMPARE(chosen(), (QList<int>{5, 4, 3}));
+    QVERIFY(w.screen->selectionBar()->isVisible());
+    QCOMPARE(w.screen->selectionLabel()->text(), QStringLiteral("3件を選択中"));
+    press(Qt::Key_Up, Qt::ShiftModifier); // the range is drawn again from 5
+    QCOMPARE(chosen(), (QList<int>{5, 4}));
+    press(Qt::Key_Down, Qt::ControlModifier);
+    press(Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(focusedNo(), 2);
+    QCOMPARE(chosen(), (QList<int>{5, 4}));
+    press(Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(chosen(), (QList<int>{5, 4, 2}));
+    press(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier); // added: from 2 to the end
+    QCOMPARE(chosen(), (QList<int>{5, 4, 2, 1}));
+    press(Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(chosen(), (QList<int>{5, 4, 2}));
+    QVERIFY(opened.isEmpty());
+
+    // A chosen card's menu: for the three of them.
+    press(Qt::Key_Up);
+    QCOMPARE(focusedNo(), 2);
+    press(Qt::Key_Menu);
+    ActionSheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = w.presented<ActionSheet>()));
+    QCOMPARE(buttonTexts(sheet), (QStringList{"ラベルを変更…", "コピー", "選択を解除", "3件のクリップを削除", "キャンセル"}));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(testing_support::buttonNamed(sheet, QStringLiteral("コピー")), Qt::LeftButton);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("本文5\n\n本文4\n\n本文2"));
+    QTRY_VERIFY(!w.presented<ActionSheet>());
+    press(Qt::Key_Menu);
+    QTRY_VERIFY((sheet = w.presented<ActionSheet>()));
+    QTest::mouseClick(testing_support::buttonNamed(sheet, QStringLiteral("3件のクリップを削除")), Qt::LeftButton);
+    AlertDialog *confirm = nullptr;
+    QTRY_VERIFY((confirm = w.presented<AlertDialog>()));
+    QTest::mouseClick(testing_support::buttonNamed(confirm, QStringLiteral("削除")), Qt::LeftButton);
+    QTRY_COMPARE(w.screen->cards().size(), 2);
+    QCOMPARE(w.screen->cards()[0]->clip().no, 3);
+    QCOMPARE(chosen(), QList<int>());
+
+    // A card outside the chosen ones keeps its own menu.
+    w.screen->cards()[0]->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(chosen(), (QList<int>{3, 1}));
+    press(Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(chosen(), (QList<int>{3}));
+    press(Qt::Key_Menu);
+    QTRY_VERIFY((sheet = w.presented<ActionSheet>()));
+    QVERIFY(buttonTexts(sheet).contains(QStringLiteral("クリップを削除")));
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!w.presented<ActionSheet>());
+
+    // Control+A takes every shown card, Escape lets them go.
+    QTRY_COMPARE(focusedNo(), 1);
+    press(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(chosen(), (QList<int>{3, 1}));
+    press(Qt::Key_Escape);
+    QCOMPARE(chosen(), QList<int>());
+    QVERIFY(!w.screen->selectionBar()->isVisible());
 }
 
 void TestKeyboard::clipCardsAndLabelChipsTakeTheKeys()

@@ -58,6 +58,34 @@ public:
     int presses = 0;
 };
 
+// Takes Escape for itself while it has something to let go (as chosen clip
+// cards do), through the override Qt asks for before the window's keys.
+class EscapeTaker : public QWidget {
+public:
+    explicit EscapeTaker(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    bool holds = true;
+    int taken = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && holds && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && holds) {
+            holds = false;
+            ++taken;
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
 QList<TabSpec> fakeTabs()
 {
     QList<TabSpec> specs = buildAppTabs();
@@ -532,7 +560,18 @@ private slots:
         QVERIFY(!nav->canGoBack());
         QCOMPARE(s.shell->tabsController().count(), 2);
 
+        // A widget that claims Escape keeps it; what it leaves closes the tab.
+        auto *taker = new EscapeTaker(s.section("tab_new"));
+        clickOn(s.shell->sectionBar()->button(QStringLiteral("tab_new")));
+        taker->show();
+        taker->setFocus();
+        QCOMPARE(QApplication::focusWidget(), taker);
+        s.key(Qt::Key_Escape);
+        QCOMPARE(taker->taken, 1);
+        QCOMPARE(s.shell->tabsController().count(), 2);
+
         s.key(Qt::Key_Escape); // nothing to go back to: the active tab closes
+        QCOMPARE(taker->taken, 1);
         QCOMPARE(s.shell->tabsController().count(), 1);
         QCOMPARE(s.shell->tabsController().tabs().at(0).topicId, 1);
         s.key(Qt::Key_W, Qt::ControlModifier);

@@ -366,13 +366,6 @@ void ClipCard::paintEvent(QPaintEvent *)
     p.setPen(QPen(border, _selected ? 2 : 1));
     p.setBrush(fill);
     p.drawRoundedRect(box, 10, 10);
-    if (_current && hasFocus()) {
-        QColor ring = Colors::blue();
-        ring.setAlphaF(0.5f);
-        p.setPen(QPen(ring, 1, Qt::DashLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), 8, 8);
-    }
 }
 
 void ClipCard::mousePressEvent(QMouseEvent *event)

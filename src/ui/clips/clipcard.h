@@ -35,7 +35,8 @@ public:
     // Chosen among several (a tinted fill and a blue border).
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
-    // The card keys act on; drawn only while the card has the focus.
+    // The card a range of chosen cards runs from or to; the list's focus
+    // ring shows where the keys are.
     void setCurrent(bool current);
     bool isCurrent() const { return _current; }
 

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -194,6 +195,22 @@ ClipsScreen::ClipsScreen(ClipOpenAction onTopicTap, ClipOpenAction onTopicNewTab
     accessibility::setRole(_cardsColumn, QAccessible::List);
     _cardsColumn->setAccessibleName(QStringLiteral("クリップ"));
     _cardKeys = new KeyboardList(_cardsColumn);
+    // The keys of a file list choose cards as Control/Shift+click does.
+    KeyboardList::Choosing choosing;
+    auto keyOf = [](QWidget *item) {
+        auto *card = qobject_cast<ClipCard *>(item);
+        return card ? card->key() : QString();
+    };
+    choosing.moved = [this, keyOf](QWidget *item) { _state->setCurrentCard(keyOf(item)); };
+    choosing.extendTo = [this, keyOf](QWidget *from, QWidget *to, bool add) {
+        // A range starts at the card the reader left when none was started.
+        const QString anchor = _state->selection().anchor();
+        if (anchor.isEmpty() || !_state->visibleKeys().contains(anchor))
+            _state->setCurrentCard(keyOf(from));
+        _state->extendSelection(keyOf(to), add);
+    };
+    choosing.toggle = [this, keyOf](QWidget *item) { _state->toggleSelected(keyOf(item)); };
+    _cardKeys->setChoosing(std::move(choosing));
     bodyLayout->addStretch(1);
     _scroll->setWidget(_body);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _scheduleFill(); });
@@ -346,6 +363,7 @@ ClipCard *ClipsScreen::_makeCard(const ClipItem &clip)
     connect(card, &ClipCard::selectRequested, this, [this, card](Qt::KeyboardModifiers mods) { _select(card->key(), mods); });
     connect(card, &ClipCard::menuRequested, this, [this, card] { showClipMenu(card->key()); });
     connect(card, &ClipCard::removeRequested, this, [this, card] { _removeClip(card->key()); });
+    card->installEventFilter(this); // Control+A and Escape over the chosen cards
     return card;
 }
 
@@ -492,6 +510,24 @@ bool ClipsScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _cardsColumn && event->type() == QEvent::Resize)
         _scheduleFill();
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && qobject_cast<ClipCard *>(watched)) {
+        // On a focused card Control+A chooses every shown card and Escape
+        // lets the chosen ones go, before the window's Escape closes a tab.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool all = key->matches(QKeySequence::SelectAll);
+        const bool drop = key->key() == Qt::Key_Escape && mods == Qt::NoModifier && !_state->selection().isEmpty();
+        if (!all && !drop)
+            return QWidget::eventFilter(watched, event);
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            if (all)
+                _state->selectAllShown();
+            else
+                _state->clearSelection();
+        }
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -532,6 +568,11 @@ QCoro::Task<> ClipsScreen::openLabelManagement()
 
 void ClipsScreen::showClipMenu(const QString &key)
 {
+    const QStringList chosen = _state->selection().selectedIn(_state->visibleKeys());
+    if (chosen.size() > 1 && chosen.contains(key)) {
+        _showChosenMenu(chosen);
+        return;
+    }
     const ClipItem *found = _state->clipByKey(key);
     if (!found)
         return;
@@ -565,6 +606,36 @@ void ClipsScreen::showClipMenu(const QString &key)
             }
         }, style);
     }
+    sheet->setCancelAction(QStringLiteral("キャンセル"));
+    sheet->present(this);
+}
+
+// The menu of a card among several chosen ones: what it offers acts on all of them.
+void ClipsScreen::_showChosenMenu(const QStringList &keys)
+{
+    auto *sheet = new ActionSheet(QStringLiteral("%1件のクリップ").arg(keys.size()));
+    QPointer<ClipsScreen> self(this);
+    sheet->addAction(clips::clipMenuText(clips::ClipMenuEntry::changeLabel), [self, keys] {
+        if (self)
+            self->showLabelChoice(keys);
+    });
+    sheet->addAction(clips::clipMenuText(clips::ClipMenuEntry::copy), [self, keys] {
+        if (!self)
+            return;
+        QStringList texts;
+        for (const QString &key : keys)
+            if (const ClipItem *clip = self->_state->clipByKey(key))
+                texts << clips::copyText(*clip);
+        QGuiApplication::clipboard()->setText(texts.join(QStringLiteral("\n\n")));
+    });
+    sheet->addAction(QStringLiteral("選択を解除"), [self] {
+        if (self)
+            self->_state->clearSelection();
+    });
+    sheet->addAction(QStringLiteral("%1件のクリップを削除").arg(keys.size()), [self] {
+        if (self)
+            self->deleteSelected();
+    }, ActionStyle::Destructive);
     sheet->setCancelAction(QStringLiteral("キャンセル"));
     sheet->present(this);
 }

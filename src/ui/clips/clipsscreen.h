@@ -2,8 +2,10 @@
 // The クリップ section: the clipped comments of one label (or all of them)
 // at a time as cards, the label chips, a filter and the order, the progress
 // of the reply check, and the menu (label management, check all labels).
-// Cards chosen with Control/Command+click and Shift+click move to a label or
-// are removed together; a removal can be taken back from its toast. Cards are built as they come into
+// Cards chosen with Control/Command+click and Shift+click, or from the keys
+// (Shift+arrows, Control+Space, Control+A; Escape lets them go), move to a
+// label, are copied or removed together, from the bar above the list or a
+// chosen card's menu; a removal can be taken back from its toast. Cards are built as they come into
 // reach of the viewport, so a large archive opens as fast as a small one.
 // Reads the clips when first shown; reloads on clipsUpdateNotifier (a hidden
 // screen reads them when next shown), after label management closes and on
@@ -110,6 +112,7 @@ private:
     void _removeClip(const QString &key);
     void _removeClips(const QStringList &keys);
     void _select(const QString &key, Qt::KeyboardModifiers modifiers);
+    void _showChosenMenu(const QStringList &keys);
     void _syncSelection();
     ClipCard *_makeCard(const ClipItem &clip);
 

@@ -132,6 +132,31 @@ int KeyboardList::_pageStep(int from, int direction) const
     return i == from ? from + direction : i;
 }
 
+int KeyboardList::_target(int key, int index) const
+{
+    const int last = int(items().size()) - 1;
+    switch (key) {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+    case Qt::Key_J:
+        return std::min(index + 1, last);
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+    case Qt::Key_K:
+        return std::max(index - 1, 0);
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return last;
+    case Qt::Key_PageDown:
+        return std::min(_pageStep(index, 1), last);
+    case Qt::Key_PageUp:
+        return std::max(_pageStep(index, -1), 0);
+    default:
+        return -1;
+    }
+}
+
 bool KeyboardList::eventFilter(QObject *watched, QEvent *event)
 {
     auto *item = qobject_cast<QWidget *>(watched);
@@ -140,12 +165,14 @@ bool KeyboardList::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::FocusIn: {
         _makeCurrent(item);
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (_choosing.moved && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+            _choosing.moved(item);
         if (!_ring)
             _ring = new FocusRing;
         _ring->follow(item);
         // Not under a click: the row would move away from the pointer.
-        if (QScrollArea *area = scrollAreaOf(item);
-            area && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+        if (QScrollArea *area = scrollAreaOf(item); area && reason != Qt::MouseFocusReason)
             area->ensureWidgetVisible(item, 0, 0);
         return false;
     }
@@ -166,7 +193,6 @@ bool KeyboardList::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const int index = int(items().indexOf(item));
-    const int last = int(items().size()) - 1;
     if ((key->key() == Qt::Key_Menu && mods == Qt::NoModifier)
         || (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
         const QPoint at(item->width() / 2, std::min(item->height() / 2, 24));
@@ -174,31 +200,38 @@ bool KeyboardList::eventFilter(QObject *watched, QEvent *event)
         QApplication::sendEvent(item, &menu);
         return true;
     }
+    const bool choosing = bool(_choosing.extendTo);
+    if (choosing && key->key() == Qt::Key_Space && mods == Qt::ControlModifier) {
+        if (_choosing.toggle)
+            _choosing.toggle(item);
+        return true;
+    }
+    if (choosing && (mods & Qt::ShiftModifier) && !(mods & ~(Qt::ShiftModifier | Qt::ControlModifier))) {
+        // Shift+j/k stay letters: only the arrows and the page keys extend.
+        const int target = key->key() == Qt::Key_J || key->key() == Qt::Key_K ? -1 : _target(key->key(), index);
+        if (target < 0)
+            return false;
+        _moveTo(target);
+        _choosing.extendTo(item, items().value(target), mods.testFlag(Qt::ControlModifier));
+        return true;
+    }
+    if (choosing && mods == Qt::ControlModifier && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+        // Control+PageUp/PageDown stay the tabs' keys.
+        const int target = _target(key->key(), index);
+        _moveTo(target);
+        if (_choosing.moved)
+            _choosing.moved(items().value(target));
+        return true;
+    }
     if (mods != Qt::NoModifier)
         return false;
+    if (const int target = _target(key->key(), index); target >= 0) {
+        _moveTo(target);
+        if (choosing && _choosing.moved)
+            _choosing.moved(items().value(target));
+        return true;
+    }
     switch (key->key()) {
-    case Qt::Key_Down:
-    case Qt::Key_Right:
-    case Qt::Key_J:
-        _moveTo(std::min(index + 1, last));
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Left:
-    case Qt::Key_K:
-        _moveTo(std::max(index - 1, 0));
-        return true;
-    case Qt::Key_Home:
-        _moveTo(0);
-        return true;
-    case Qt::Key_End:
-        _moveTo(last);
-        return true;
-    case Qt::Key_PageDown:
-        _moveTo(std::min(_pageStep(index, 1), last));
-        return true;
-    case Qt::Key_PageUp:
-        _moveTo(std::max(_pageStep(index, -1), 0));
-        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (auto *button = qobject_cast<QAbstractButton *>(item)) {

@@ -5,11 +5,16 @@
 // Shift+F10 open the item's context menu, and Enter presses an item that is
 // a button (other items read Enter themselves). The list is one stop of the
 // Tab chain: only its current item takes the Tab focus. The focused item
-// wears a ring.
+// wears a ring. A list whose items can be chosen (setChoosing) also takes
+// the keys of a file list: Shift with a move extends the choice to the item
+// reached, Control+Up/Down moves without choosing, Control+Space chooses or
+// drops the focused item.
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class FocusRing;
 class QPainter;
@@ -37,6 +42,20 @@ public:
     // Focuses the current item (the first when none was chosen).
     bool focusCurrent(Qt::FocusReason reason = Qt::OtherFocusReason);
 
+    // What the choosing keys do; the list only moves the focus.
+    struct Choosing {
+        // The focus came to `item` by a plain move, a Control move or Tab:
+        // the next range starts there.
+        std::function<void(QWidget *item)> moved;
+        // Shift with a move went from `from` to `to`: the range from where
+        // it started (`from` when nothing started one) to `to` is chosen,
+        // added to the chosen ones with Control.
+        std::function<void(QWidget *from, QWidget *to, bool add)> extendTo;
+        // Control+Space on `item`.
+        std::function<void(QWidget *item)> toggle;
+    };
+    void setChoosing(Choosing choosing) { _choosing = std::move(choosing); }
+
     // Whether `widget` is an item of a keyboard list: the arrow keys are the
     // list's while it has the focus.
     static bool isItem(const QWidget *widget);
@@ -51,12 +70,15 @@ private:
     void _moveTo(int index);
     void _makeCurrent(QWidget *item);
     int _pageStep(int from, int direction) const;
+    // Where a move key leads from `index`; -1 for a key that is no move.
+    int _target(int key, int index) const;
 
     QPointer<QWidget> _host;
     QList<QPointer<QWidget>> _items;
     QPointer<QWidget> _current;
     int _currentIndex = 0;
     bool _tabOnly = false;
+    Choosing _choosing;
     QPointer<FocusRing> _ring;
 };
 

@@ -520,6 +520,18 @@ void MacShell::_onEscape()
     closeActiveTab();
 }
 
+namespace {
+// Whether `widget` takes `key` before the window's shortcuts: it accepts the
+// ShortcutOverride Qt would send it.
+bool claimsKey(QWidget *widget, const QKeyEvent &key)
+{
+    QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
+    probe.ignore();
+    QCoreApplication::sendEvent(widget, &probe);
+    return probe.isAccepted();
+}
+} // namespace
+
 bool MacShell::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
@@ -554,8 +566,10 @@ bool MacShell::eventFilter(QObject *watched, QEvent *event)
         if (mods != Qt::NoModifier)
             return false;
         // A text field gets Escape first (an input method ends its
-        // composition with it); only what it leaves reaches the shell.
-        if (_isTextInputFocused() && watched == QApplication::focusWidget())
+        // composition with it), and so does a widget that claims it as Qt's
+        // shortcuts let it (chosen clip cards let their choice go); only
+        // what they leave reaches the shell.
+        if (watched == QApplication::focusWidget() && (_isTextInputFocused() || claimsKey(target, *key)))
             return false;
         _onEscape();
         return true;
