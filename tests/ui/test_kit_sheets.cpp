@@ -25,6 +25,7 @@ private slots:
     void actionSheetClosesWithoutActing_data();
     void actionSheetClosesWithoutActing();
     void plainKeysGoToTheSheetNotTheWindowShortcuts();
+    void actionSheetIsAMenuFromTheKeyboard();
     void alertPassesTheFieldTextToItsButton_data();
     void alertPassesTheFieldTextToItsButton();
     void alertFieldIsFocusedAndTabStaysInside();
@@ -148,6 +149,46 @@ void TestKitSheets::plainKeysGoToTheSheetNotTheWindowShortcuts()
     QTest::keyClick(w.window.windowHandle(), Qt::Key_Escape);
     QCOMPARE(escapes, 1);
     QCOMPARE(closed.count(), 1);
+}
+
+// Down and Up walk the buttons round (cancel last), the focused one wears
+// the ring, Return presses it.
+void TestKitSheets::actionSheetIsAMenuFromTheKeyboard()
+{
+    KitWindow w;
+    QVERIFY(w.ready());
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    auto *sheet = new ActionSheet(QStringLiteral("No.2"));
+    QStringList ran;
+    for (const char *name : {"返信", "本文をコピー", "リンクをコピー"}) {
+        const QString text = QString::fromUtf8(name);
+        sheet->addAction(text, [&ran, text] { ran << text; });
+    }
+    sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
+    sheet->present(w.root);
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    auto focusedText = [] {
+        auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        return b ? b->text() : QString();
+    };
+    QTRY_VERIFY(QApplication::focusWidget());
+    press(Qt::Key_Up); // from the sheet: the last button
+    QCOMPARE(focusedText(), QStringLiteral("キャンセル"));
+    press(Qt::Key_Down); // round to the first
+    QCOMPARE(focusedText(), QStringLiteral("返信"));
+    press(Qt::Key_Down);
+    QCOMPARE(focusedText(), QStringLiteral("本文をコピー"));
+    // The ring: blue where the unfocused button has none.
+    auto *copy = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    auto *link = visibleButton(&w.window, QStringLiteral("リンクをコピー"));
+    const QImage focused = copy->grab().toImage();
+    const QImage plain = link->grab().toImage();
+    const QPoint edge(copy->width() / 2, 2);
+    QCOMPARE(focused.pixelColor(edge).blue() > focused.pixelColor(edge).red() + 60, true);
+    QCOMPARE(plain.pixelColor(edge).blue() > plain.pixelColor(edge).red() + 60, false);
+    press(Qt::Key_Return);
+    QCOMPARE(ran, QStringList{QStringLiteral("本文をコピー")});
+    QVERIFY(!w.stack->canGoBack());
 }
 
 void TestKitSheets::alertPassesTheFieldTextToItsButton_data()

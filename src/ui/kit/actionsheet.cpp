@@ -4,6 +4,7 @@
 #include "ui/kit/fonts.h"
 #include "ui/kit/kitstyle.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -80,6 +81,7 @@ ActionSheet::ActionSheet(const QString &title, const QString &message, QWidget *
 QPushButton *ActionSheet::_makeButton(const QString &text, ActionStyle style, std::function<void()> run)
 {
     auto *button = new KitActionButton(text, style);
+    button->installEventFilter(this); // the arrows go from button to button
     connect(button, &QPushButton::clicked, this, [this, run = std::move(run)] {
         // Closed first: the action may present the next sheet or page.
         if (!dismiss())
@@ -134,4 +136,65 @@ void ActionSheet::layoutPanel()
                                                           : container->sizeHint().height();
     const int top = qMax(margin + hostTopInset(), height() - margin - h);
     container->setGeometry((width() - w) / 2, top, w, qMin(h, height() - top - margin));
+}
+
+QList<QPushButton *> ActionSheet::_buttons() const
+{
+    QList<QPushButton *> out;
+    for (QPushButton *b : _actions->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        out.append(b);
+    if (_cancelCard)
+        for (QPushButton *b : _cancelCard->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+            out.append(b);
+    return out;
+}
+
+// Down and Up from `from` (-1: the sheet itself), round the ends as a menu does.
+bool ActionSheet::_step(int from, int key)
+{
+    if (key != Qt::Key_Down && key != Qt::Key_Up)
+        return false;
+    QList<QPushButton *> buttons = _buttons();
+    buttons.removeIf([](QPushButton *b) { return !b->isVisible() || !b->isEnabled(); });
+    if (buttons.isEmpty())
+        return false;
+    const int n = int(buttons.size());
+    int to = 0;
+    if (from < 0)
+        to = key == Qt::Key_Down ? 0 : n - 1;
+    else
+        to = (from + (key == Qt::Key_Down ? 1 : n - 1)) % n;
+    buttons.at(to)->setFocus(Qt::TabFocusReason);
+    if (auto *scroll = qobject_cast<QScrollArea *>(_actions->parentWidget() ? _actions->parentWidget()->parentWidget() : nullptr))
+        if (_actions->isAncestorOf(buttons.at(to)))
+            scroll->ensureWidgetVisible(buttons.at(to), 0, 0);
+    return true;
+}
+
+void ActionSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::NoModifier && _step(-1, event->key())) {
+        event->accept();
+        return;
+    }
+    ModalPage::keyPressEvent(event);
+}
+
+bool ActionSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (button && key->modifiers() == Qt::NoModifier) {
+            QList<QPushButton *> buttons = _buttons();
+            buttons.removeIf([](QPushButton *b) { return !b->isVisible() || !b->isEnabled(); });
+            if (_step(int(buttons.indexOf(button)), key->key()))
+                return true;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return ModalPage::eventFilter(watched, event);
 }

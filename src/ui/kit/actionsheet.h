@@ -2,9 +2,12 @@
 // A list of choices rising from the bottom of the window: an optional title
 // and message, the actions, and a separate cancel button. Every button closes
 // the sheet first and only then runs its action, so the action may open the
-// next sheet or page at once.
+// next sheet or page at once. From the keyboard it is a menu: Down and Up go
+// through the buttons (the first Down to the first one), Return presses the
+// one with the ring, Escape closes.
 #include "ui/kit/modalpage.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -27,8 +30,12 @@ public:
 
 protected:
     void layoutPanel() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QList<QPushButton *> _buttons() const; // in order, cancel last
+    bool _step(int from, int key);
     QPushButton *_makeButton(const QString &text, ActionStyle style, std::function<void()> run);
 
     QWidget *_group = nullptr;

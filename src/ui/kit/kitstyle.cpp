@@ -1,5 +1,7 @@
 #include "ui/kit/kitstyle.h"
 
+#include "ui/kit/keyboardlist.h"
+
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 
@@ -76,6 +78,9 @@ void KitActionButton::paintEvent(QPaintEvent *)
     p.setPen(color);
     p.setFont(font());
     p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+    // The keys reach a button only from the keyboard: show where they are.
+    if (hasFocus())
+        FocusRing::paint(p, QRectF(rect()));
 }
 
 void KitActionButton::enterEvent(QEnterEvent *event)
