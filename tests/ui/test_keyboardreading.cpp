@@ -7,6 +7,7 @@
 #include "logic/muterules.h"
 #include "storage/settingsservice.h"
 #include "ui/kit/actionsheet.h"
+#include "ui/kit/alertdialog.h"
 #include "ui/kit/apptoast.h"
 #include "ui/kit/bottomsheet.h"
 #include "ui/reading/commentcomposepage.h"
@@ -47,12 +48,22 @@ private slots:
     void ctrlCCopiesTheFocusedOrThePointedComment();
     void sheetCopiesBodyAndLinkAndShowsSelectableText();
     void collapsedCommentOpensOnEnterAndIsNotCopied();
+    void enterOpensTheSheetAfterTheComposerOrTheSheetCloses_data();
+    void enterOpensTheSheetAfterTheComposerOrTheSheetCloses();
     void tileTellsAssistiveTechnologyItsComment();
+    void tabPassesTheFloatingControlsBy();
 
 private:
     TopicDetailView *openView(int count = 250);
     CommentTile *tile(int no) const;
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(_window->view, k, mods); }
+    // As the keyboard delivers it: to whatever has the focus now.
+    static void typed(Qt::Key k)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY2(target, "nothing has the keyboard focus");
+        QTest::keyClick(target, k);
+    }
 
     QTemporaryDir _dir;
     DemoBoard _board{5};
@@ -313,6 +324,57 @@ void TestKeyboardReading::collapsedCommentOpensOnEnterAndIsNotCopied()
     QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(tile(3)->comment()));
 }
 
+// The reader who closes the composer or the sheet with Escape is back on
+// the focused comment: Return opens its sheet again, without a click.
+void TestKeyboardReading::enterOpensTheSheetAfterTheComposerOrTheSheetCloses_data()
+{
+    QTest::addColumn<QString>("leaving");
+    QTest::newRow("composer left empty") << QStringLiteral("empty");
+    QTest::newRow("composer, draft not kept") << QStringLiteral("いいえ");
+    QTest::newRow("composer, draft kept") << QStringLiteral("はい");
+    QTest::newRow("sheet") << QStringLiteral("sheet");
+}
+
+void TestKeyboardReading::enterOpensTheSheetAfterTheComposerOrTheSheetCloses()
+{
+    QFETCH(QString, leaving);
+    TopicDetailView *v = openView(40);
+    QVERIFY(v);
+    v->setFocus();
+    QTRY_VERIFY(v->hasFocus());
+    typed(Qt::Key_J);
+    typed(Qt::Key_J);
+    if (leaving == QLatin1String("sheet")) {
+        typed(Qt::Key_Return);
+        QTRY_VERIFY(shown<ActionSheet>());
+        typed(Qt::Key_Escape);
+        QTRY_VERIFY(!shown<ActionSheet>());
+    } else {
+        typed(Qt::Key_R);
+        CommentComposePage *composer = nullptr;
+        QTRY_VERIFY((composer = shown<CommentComposePage>()));
+        QTRY_VERIFY(composer->isAncestorOf(QApplication::focusWidget()));
+        if (leaving == QLatin1String("empty")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            typed(Qt::Key_Backspace);
+        }
+        typed(Qt::Key_Escape);
+        if (leaving != QLatin1String("empty")) {
+            AlertDialog *ask = nullptr;
+            QTRY_VERIFY((ask = shown<AlertDialog>()));
+            sheetButton(leaving)->click();
+        }
+        QTRY_VERIFY(!shown<CommentComposePage>());
+        QTRY_VERIFY(!shown<AlertDialog>());
+    }
+    QTRY_VERIFY(v->hasFocus());
+    QCOMPARE(v->commentFocus().focusedNo(), std::optional<int>(2));
+    QVERIFY(tile(2)->isFocusMarked());
+    typed(Qt::Key_Return);
+    QTRY_VERIFY(shown<ActionSheet>());
+    QVERIFY(sheetButton(QStringLiteral("このコメントに返信")));
+}
+
 void TestKeyboardReading::tileTellsAssistiveTechnologyItsComment()
 {
     TopicDetailView *v = openView(40);
@@ -321,6 +383,12 @@ void TestKeyboardReading::tileTellsAssistiveTechnologyItsComment()
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(twelve);
     QVERIFY(a);
     QCOMPARE(a->role(), QAccessible::ListItem);
+    // The page is the list its comments are items of.
+    QAccessibleInterface *list = a->parent();
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("コメント No.1〜40"));
+    QVERIFY(list->indexOfChild(a) >= 0);
     QCOMPARE(a->text(QAccessible::Name), QStringLiteral("No.12 匿名 %1").arg(twelve->comment().postedAt));
     QCOMPARE(a->text(QAccessible::Description), twelve->comment().body);
     QVERIFY(!a->state().focused);
@@ -329,6 +397,27 @@ void TestKeyboardReading::tileTellsAssistiveTechnologyItsComment()
     QVERIFY(a->state().focused);
     v->actions().toggleClip(twelve->comment());
     QTRY_VERIFY(a->text(QAccessible::Name).endsWith(QStringLiteral(" クリップ済み")));
+}
+
+// The jumps and chevrons float over the text and have keys of their own:
+// Tab never stops on them, and every stop it makes shows where it is.
+void TestKeyboardReading::tabPassesTheFloatingControlsBy()
+{
+    TopicDetailView *v = openView(250);
+    QVERIFY(v);
+    v->setFocus();
+    QTRY_VERIFY(v->hasFocus());
+    const QStringList floating{QStringLiteral("先頭へ"), QStringLiteral("末尾へ"), QStringLiteral("前のページ"),
+                               QStringLiteral("次のページ")};
+    QStringList visited;
+    for (int i = 0; i < 12; ++i) {
+        typed(Qt::Key_Tab);
+        QWidget *at = QApplication::focusWidget();
+        QVERIFY(at);
+        QVERIFY2(!floating.contains(at->accessibleName()), qPrintable(at->accessibleName()));
+        visited << (at->accessibleName().isEmpty() ? QString::fromLatin1(at->metaObject()->className()) : at->accessibleName());
+    }
+    QVERIFY2(visited.contains(QStringLiteral("検索")), qPrintable(visited.join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(TestKeyboardReading)

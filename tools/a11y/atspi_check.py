@@ -5,11 +5,11 @@ Starts the demo board and lumie on a throw-away profile under Xvfb with its
 own session bus and accessibility bus, then walks lumie's accessible tree as a
 screen reader would: finds the 新着 list and a topic row's title and count
 line, moves the focus with Down and Up and opens the topic with Enter (keys
-sent through AT-SPI), finds the opened topic's title and a comment's name and
-text, focuses the comment with j and opens its sheet with Enter to find the
-reply button. Prints every name it found. Exits 0 when
-everything in REQUIRED was found, 1 when something was not, and 77 (skipped)
-when the accessibility packages are missing.
+sent through AT-SPI), finds the opened topic's title, a comment's name and
+text and the list of comments it stands in, focuses the comment with j and
+opens its sheet with Enter to find the reply button. Prints every name it
+found. Exits 0 when everything in REQUIRED was found, 1 when something was
+not, and 77 (skipped) when the accessibility packages are missing.
 
     tools/a11y/atspi_check.py --lumie build/src/app/lumie --board build/tools/board/lumie-board
 """
@@ -25,7 +25,7 @@ SKIP = 77
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # What must be found.
 REQUIRED = ("application", "新着 list", "topic title", "topic count line", "focus after Down", "opened topic",
-            "comment", "comment text", "reply button")
+            "comment", "comment text", "comment list", "reply button")
 
 
 def skip(reason):
@@ -47,7 +47,7 @@ def outer(args):
     python = python_with_pyatspi()
     if not python:
         skip("python3-pyatspi is not installed (apt-get install python3-pyatspi at-spi2-core)")
-    for tool in ("xvfb-run", "dbus-run-session"):
+    for tool in ("Xvfb", "dbus-run-session"):
         if not shutil.which(tool):
             skip(f"{tool} is not installed")
     if not os.path.exists(BUS_LAUNCHER):
@@ -55,10 +55,28 @@ def outer(args):
     env = dict(os.environ)
     for key in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORM"):
         env.pop(key, None)
-    command = ["xvfb-run", "-a", "-s", "-screen 0 1400x900x24 -nolisten tcp",
-               "dbus-run-session", "--", python, os.path.abspath(__file__), "--inner",
-               "--lumie", args.lumie, "--board", args.board, "--timeout", str(args.timeout)]
-    return subprocess.run(command, env=env, timeout=args.timeout + 60).returncode
+    # The server picks a free display and tells its number: two checks
+    # started at once (other builds on the machine) never share one.
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        if not number:
+            print("atspi_check: Xvfb did not start")
+            return 1
+        env["DISPLAY"] = ":" + number
+        command = ["dbus-run-session", "--", python, os.path.abspath(__file__), "--inner",
+                   "--lumie", args.lumie, "--board", args.board, "--timeout", str(args.timeout)]
+        return subprocess.run(command, env=env, timeout=args.timeout + 60).returncode
+    finally:
+        xvfb.terminate()
+        try:
+            xvfb.wait(5)
+        except subprocess.TimeoutExpired:
+            xvfb.kill()
 
 
 class Session:
@@ -205,6 +223,10 @@ def inner(args):
         tile = until(comment, args.timeout, "a comment of the opened topic")
         found["comment"] = tile.name
         found["comment text"] = tile.description.splitlines()[0] if tile.description else ""
+        # The page holding it is a list of comments.
+        page = tile.parent
+        if page is not None and role(page) == pyatspi.ROLE_LIST:
+            found["comment list"] = page.name
 
         # j focuses the first comment, Enter opens its sheet, whose first
         # choice replies.

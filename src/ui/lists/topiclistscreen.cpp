@@ -96,6 +96,8 @@ public:
         setFixedSize(outerSize, outerSize);
         setCursor(Qt::PointingHandCursor);
         accessibility::nameButton(this, QStringLiteral("トップへ"));
+        // Home in the list does the same: Tab goes from the list to what follows.
+        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:

@@ -23,6 +23,15 @@ constexpr int kEdgeButtonInset = 10;
 constexpr int kEdgeButtonSize = 38;
 constexpr int kClearGap = 4;
 
+// The jumps to either end and the chevrons do what the topic's keys do
+// (Home, End, the page keys, j/k across pages): Tab passes them by instead of
+// stopping on buttons that float over the text. A screen reader still finds
+// and presses them.
+void floatOutOfTheTabChain(QWidget *control)
+{
+    control->setFocusPolicy(Qt::NoFocus);
+}
+
 QToolButton *chevron(IconRole role, const QString &tip, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
@@ -33,6 +42,7 @@ QToolButton *chevron(IconRole role, const QString &tip, QWidget *parent)
     b->setFixedSize(kChevronSize, kChevronSize);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QToolButton{background:rgba(128,128,128,60);border:none;border-radius:18px;}"));
+    floatOutOfTheTabChain(b);
     return b;
 }
 
@@ -51,6 +61,7 @@ QToolButton *floatingEdgeButton(IconRole role, const QString &tip, QWidget *pare
     shadow->setOffset(0, 1);
     shadow->setColor(QColor(0, 0, 0, 60));
     b->setGraphicsEffect(shadow);
+    floatOutOfTheTabChain(b);
     return b;
 }
 
@@ -75,9 +86,13 @@ PageControls::PageControls(QWidget *area) : QObject(area), _area(area)
                                              "padding:2px 10px;}"));
     _continue = new QPushButton(area);
     _continue->setCursor(Qt::PointingHandCursor);
+    // The one floating control with no key of its own stays in the Tab
+    // chain; focused, it turns a deeper blue with a white ring inside.
     _continue->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
-                                            "padding:4px 12px;font-weight:600;}QPushButton:disabled{background:%2;}")
-                                 .arg(Colors::css(Colors::blue()), Colors::css(Colors::grey())));
+                                            "padding:4px 12px;font-weight:600;}QPushButton:disabled{background:%2;}"
+                                            "QPushButton:focus{background:%3;border:2px solid white;padding:2px 10px;}")
+                                 .arg(Colors::css(Colors::blue()), Colors::css(Colors::grey()),
+                                      Colors::css(Colors::blue().darker(135))));
     _topButton = floatingEdgeButton(IconRole::ArrowUp, QStringLiteral("先頭へ"), area);
     _bottomButton = floatingEdgeButton(IconRole::ArrowDown, QStringLiteral("末尾へ"), area);
     for (QToolButton *b : {_topButton, _bottomButton})

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "storage/settingsservice.h"
+#include "ui/kit/accessibility.h"
 #include "ui/kit/bottomsheet.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/kitstyle.h"
@@ -52,6 +53,8 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *inner = new QWidget;
+    accessibility::setRole(inner, QAccessible::List);
+    inner->setAccessibleName(headerText());
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

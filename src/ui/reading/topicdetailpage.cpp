@@ -2,6 +2,7 @@
 
 #include "logic/topicpages.h"
 #include "logic/variablelistmeasurer.h"
+#include "ui/kit/accessibility.h"
 #include "ui/kit/appspinner.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/transientscrollbar.h"
@@ -35,19 +36,28 @@ TopicDetailPage::TopicDetailPage(int pageIndex, VariableListMeasurer &measurer, 
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     _content->setAutoFillBackground(false);
+    // A screen reader walks the page as a list of its comments.
+    accessibility::setRole(_content, QAccessible::List);
+    _content->setAccessibleName(QStringLiteral("コメント"));
     setWidget(_content);
 
     _next = new QPushButton(topic_pages::nextHundredLabel(), _content);
     _next->setCursor(Qt::PointingHandCursor);
     _next->setFlat(true);
-    _next->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-weight:600;}").arg(Colors::css(Colors::blue())));
+    // Reached by Tab at the page's end: the focus shows as the lists' ring does.
+    _next->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-weight:600;}"
+                                        "QPushButton:focus{border:2px solid %1;border-radius:6px;}")
+                             .arg(Colors::css(Colors::blue())));
     connect(_next, &QPushButton::clicked, this, &TopicDetailPage::nextRequested);
     _loadMore = new QPushButton(topic_pages::loadMoreLabel(false), _content);
     _loadMore->setCursor(Qt::PointingHandCursor);
+    // Focused from the keyboard: a deeper blue with a white ring inside.
     _loadMore->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;"
                                             "padding:6px 16px;font-weight:600;}"
-                                            "QPushButton:disabled{background:%2;}")
-                                 .arg(Colors::css(Colors::blue()), Colors::css(Colors::grey())));
+                                            "QPushButton:disabled{background:%2;}"
+                                            "QPushButton:focus{background:%3;border:2px solid white;padding:4px 14px;}")
+                                 .arg(Colors::css(Colors::blue()), Colors::css(Colors::grey()),
+                                      Colors::css(Colors::blue().darker(135))));
     connect(_loadMore, &QPushButton::clicked, this, &TopicDetailPage::loadMoreRequested);
     _spinner = new AppSpinner(20, false, _content);
     _next->hide();
@@ -92,6 +102,8 @@ void TopicDetailPage::setComments(const QList<Comment> &comments, double fontSiz
     if (_tileSetup)
         for (CommentTile *tile : std::as_const(_tiles))
             _tileSetup(tile);
+    accessibility::describe(_content, _numbers.isEmpty() ? QStringLiteral("コメント")
+                                                         : QStringLiteral("コメント No.%1〜%2").arg(_numbers.constFirst()).arg(_numbers.constLast()));
     relayout();
     for (CommentTile *tile : std::as_const(_tiles))
         tile->show();
