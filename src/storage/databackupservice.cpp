@@ -476,6 +476,10 @@ DataBackupService::ImportOutcome DataBackupService::importUtf8(const QByteArray 
             throw GeneralError(QStringLiteral("cancelled"));
     };
     ImportOutcome outcome;
+    // One instant for every clip of the file. In UTC: the store keeps seconds
+    // since the epoch, and a local time would consult the time zone file
+    // twice per clip (half a million file checks for a large backup).
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     api_service::ScopedDatabase use(database);
     try {
         database.transaction([&] {
@@ -518,7 +522,7 @@ DataBackupService::ImportOutcome DataBackupService::importUtf8(const QByteArray 
                         labelId = storeIdByName.value(*name, 0);
                 }
                 clip.input.labelId = labelId;
-                api_service::importClip(clip);
+                api_service::importClip(clip, now);
                 ++outcome.added;
             }
             stop();

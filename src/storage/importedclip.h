@@ -29,9 +29,10 @@ inline constexpr qsizetype maxClipShortText = 10000;
 // more; "labelId" any integer (a backup's label ids only name its labels).
 // Raises TypeError or FormatError naming the key.
 ImportedClip clipFromJson(const Json &clip);
-// Writes a decoded clip: clipped now under its label, the memo restored when
-// it has one.
-void importClip(const ImportedClip &clip);
+// Writes a decoded clip: clipped at `now` under its label, the memo restored
+// when it has one. An import of thousands passes one instant, read once,
+// instead of asking the clock and the time zone for each clip.
+void importClip(const ImportedClip &clip, const QDateTime &now);
 
 // Points this thread's store calls at `database` for the guard's life, so
 // that a worker thread writes through a connection of its own.

@@ -372,11 +372,11 @@ ImportedClip clipFromJson(const Json &clip)
     return out;
 }
 
-void importClip(const ImportedClip &clip)
+void importClip(const ImportedClip &clip, const QDateTime &now)
 {
     AppDatabase &d = db();
     d.transaction([&] {
-        addClippedComment(clip.input);
+        writeClip(d, clip.input, now, now);
         if (clip.memo)
             updateClippedCommentMemo(clip.input.topicId, clip.input.no, *clip.memo);
     });
@@ -388,7 +388,7 @@ void importClipDirectly(const Json &clip)
     const ImportedClip in = clipFromJson(clip);
     if (in.input.labelId < 0)
         throw FormatError(QStringLiteral("\"labelId\" is out of range (0 or more): %1").arg(in.input.labelId));
-    importClip(in);
+    importClip(in, QDateTime::currentDateTimeUtc());
 }
 
 ScopedDatabase::ScopedDatabase(AppDatabase &database) : _previous(threadDatabase) { threadDatabase = &database; }
