@@ -7,6 +7,7 @@
 #include "ui/reading/topicsearchrail.h"
 #include "ui/reading/topicsearchresults.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -112,6 +113,27 @@ private slots:
         w.search->toggle();
         w.search->sync();
         QVERIFY(!w.search->rail());
+    }
+
+    // The mini map's box follows the page: on the black page a light box
+    // would wash out its light "ページ 1 / 3".
+    void miniMapTakesThePagesColours()
+    {
+        TopicSearchRail rail;
+        rail.resize(320, 700);
+        rail.setPages(0, 3, false, true);
+        const struct {
+            QColor background, text;
+        } pages[] = {{QColor(0xFF, 0xFF, 0xFF), QColor(0x1C, 0x1C, 0x1E)}, {QColor(0x12, 0x12, 0x12), QColor(0xE5, 0xE5, 0xEA)}};
+        for (const auto &page : pages) {
+            rail.setColors(page.background, page.text);
+            QWidget *map = rail.pageLabel()->parentWidget();
+            const QColor box = map->grab().toImage().pixelColor(6, map->height() / 2);
+            QCOMPARE(rail.pageLabel()->text(), QStringLiteral("ページ 1 / 3"));
+            // Close to the page, far from the text.
+            QVERIFY2(std::abs(box.lightnessF() - page.background.lightnessF()) < 0.12, qPrintable(box.name()));
+            QVERIFY2(std::abs(box.lightnessF() - page.text.lightnessF()) > 0.6, qPrintable(box.name()));
+        }
     }
 
     // A vote changes the comments the rail searched: the hits stay and so

@@ -118,7 +118,6 @@ TopicSearchRail::TopicSearchRail(QWidget *parent) : QWidget(parent)
     column->addWidget(_titles.last());
     auto *map = new QFrame(this);
     map->setObjectName(QStringLiteral("miniMap"));
-    map->setStyleSheet(QStringLiteral("QFrame#miniMap{background:%1;border-radius:12px;}").arg(Colors::css(Colors::grey6())));
     auto *mapColumn = new QVBoxLayout(map);
     mapColumn->setContentsMargins(12, 10, 12, 10);
     _pageLabel = new QLabel(map);
@@ -204,6 +203,12 @@ void TopicSearchRail::setColors(const QColor &background, const QColor &text)
     pal.setColor(QPalette::Window, background);
     pal.setColor(QPalette::WindowText, text);
     setPalette(pal);
+    // The map's box is a faint shade of the reading text over the reading
+    // background: on black a light box would wash the light text out.
+    QColor shade = text;
+    shade.setAlphaF(0.08f);
+    _pageLabel->parentWidget()->setStyleSheet(QStringLiteral("QFrame#miniMap{background:%1;border-radius:12px;}")
+                                                  .arg(Colors::css(Colors::over(shade, background))));
     _pageLabel->setStyleSheet(QStringLiteral("color:%1;").arg(Colors::css(text)));
     _empty->setStyleSheet(QStringLiteral("color:%1;").arg(Colors::css(Colors::secondaryOn(text))));
     _results->setTextColor(text);
