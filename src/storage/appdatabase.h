@@ -44,9 +44,10 @@ public:
     // Opens (creates, migrates) now instead of at the first operation.
     void open();
 
-    // Held by every write batch for its whole length: a reader on another
-    // connection (the archive index) holds it while it reads, so neither
-    // side ever meets SQLite's file lock (this connection does not wait on it).
+    // Held by every write batch for its whole length, so two connections
+    // that write (an import beside this one) never meet SQLite's file lock.
+    // A reader on another connection (the archive index) needs it only where
+    // the file could not be put in write-ahead logging.
     std::shared_ptr<QMutex> writeGate() const { return _writeGate; }
     // Called on this thread after each committed batch with what it changed.
     void setChangeListener(std::function<void(const StoreChanges &)> listener) { _changeListener = std::move(listener); }
@@ -61,8 +62,8 @@ public:
     // Makes this a second connection that writes a large batch beside the
     // one the interface reads and writes through: its batches take that
     // one's write gate, and changed pages stay in memory until the commit
-    // instead of spilling into the file, which would lock the file against
-    // every reader for the rest of the batch.
+    // instead of spilling into the file, which (outside write-ahead logging)
+    // would lock the file against every reader for the rest of the batch.
     void writeBeside(std::shared_ptr<QMutex> writeGate);
 
     // A different value once the file has been written, through this

@@ -7,8 +7,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSqlError>
 #include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcDatabase, "lumie.db")
 
 namespace {
 
@@ -182,6 +185,13 @@ void AppDatabase::_ensureOpen()
     try {
         QMutexLocker gate(_writeGate.get());
         _migrate();
+        // Write-ahead logging: a reader on another connection (the archive
+        // index's worker) never holds up a write of this thread, nor a write
+        // a reader. Kept in the file; where the file system cannot have it,
+        // the file stays in its journal mode and readers take the write gate.
+        QSqlQuery wal(_db);
+        if (!wal.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+            qCWarning(lcDatabase).noquote() << "⚠️ the database stays in its journal mode:" << wal.lastError().text();
     } catch (...) {
         // Start over at the next operation: the failed steps run again then.
         _close();

@@ -87,8 +87,10 @@ public:
     };
 
     // indexPath: the index file; storePath: the database it indexes, read on
-    // the worker's own connection while holding storeGate (the store's
-    // writer holds it for each write batch, so neither waits on SQLite locks).
+    // the worker's own connection. A store in write-ahead logging is read
+    // beside its writer; in another journal mode a read holds storeGate (the
+    // store's writer holds it for each write batch, so neither waits on
+    // SQLite's locks).
     // buildDelayMs: how long the background build leaves the machine to a
     // starting program (searches and the store's notes are served at once).
     ArchiveIndex(const QString &indexPath, const QString &storePath, std::shared_ptr<QMutex> storeGate,

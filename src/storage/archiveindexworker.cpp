@@ -112,6 +112,22 @@ QSqlQuery &ArchiveIndexWorker::_storeStmt(const QString &sql)
     return *it;
 }
 
+QMutex *ArchiveIndexWorker::_readGate()
+{
+    // In write-ahead logging a read never holds up the store's writer; in any
+    // other journal mode a reader's lock would, so it waits for the gate.
+    // Asked until it holds (the store switches when it first opens); a
+    // connection knows the mode once it has read the file, under the gate.
+    if (!_storeWal && _store.isOpen()) {
+        QMutexLocker gate(_gate.get());
+        QSqlQuery q(_store);
+        _storeWal = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next()
+                    && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next()
+                    && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    }
+    return _storeWal ? nullptr : _gate.get();
+}
+
 ArchiveIndexWorker::Failure ArchiveIndexWorker::_classify(const QSqlQuery &q) const
 {
     const QString code = q.lastError().nativeErrorCode();
@@ -299,7 +315,7 @@ void ArchiveIndexWorker::_loadBuildState()
     }
     qint64 maxRow = 0, maxTopic = 0;
     {
-        QMutexLocker gate(_gate.get());
+        QMutexLocker gate(_readGate());
         QSqlQuery s(_store);
         if (s.exec(QStringLiteral("SELECT (SELECT max(rowid) FROM comments), (SELECT max(id) FROM topics)")) && s.next()) {
             maxRow = s.value(0).toLongLong();
@@ -459,26 +475,30 @@ bool ArchiveIndexWorker::_removeRowDocs(qint64 topicId, int number)
 
 // ---- store reads
 
-QList<ArchiveIndexWorker::StoreRow> ArchiveIndexWorker::_readRows(const QString &where, const QVariantList &binds)
+std::optional<QList<ArchiveIndexWorker::StoreRow>> ArchiveIndexWorker::_readRows(const QString &where,
+                                                                                 const QVariantList &binds)
 {
-    QList<StoreRow> rows;
     if (!_openStore())
-        return rows;
+        return std::nullopt;
     QSqlQuery &q = _storeStmt(QStringLiteral("SELECT topic_id, number, body, name, is_clipped, clip_memo, label_id, rowid "
                                              "FROM comments WHERE ") + where);
-    QMutexLocker gate(_gate.get());
+    QMutexLocker gate(_readGate());
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds[i]);
-    if (!q.exec()) {
-        qCWarning(lumieIndexLog).noquote() << "❌ archive index cannot read the store:" << q.lastError().text();
-        q.finish();
-        return rows;
+    QList<StoreRow> rows;
+    bool ok = q.exec();
+    if (ok) {
+        while (q.next())
+            rows.append(StoreRow{q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toString(),
+                                 q.value(3).toString(), q.value(4).toBool(), q.value(5).toString(),
+                                 q.value(6).toLongLong(), q.value(7).toLongLong()});
+        ok = !q.lastError().isValid(); // a step that failed ends the rows early
     }
-    while (q.next())
-        rows.append(StoreRow{q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
-                             q.value(4).toBool(), q.value(5).toString(), q.value(6).toLongLong(),
-                             q.value(7).toLongLong()});
+    if (!ok)
+        qCWarning(lumieIndexLog).noquote() << "❌ archive index cannot read the store:" << q.lastError().text();
     q.finish();
+    if (!ok)
+        return std::nullopt;
     return rows;
 }
 
@@ -490,8 +510,11 @@ bool ArchiveIndexWorker::_applyNotes(const StoreChanges &changes)
         // What is left of the topic in the store (its clips) stays; the rest goes.
         if (!fits(topicId, 0))
             continue;
+        const auto left = _readRows(QStringLiteral("topic_id = ?"), {topicId});
+        if (!left)
+            continue; // unread: nothing is taken out on a guess
         QSet<int> kept;
-        for (const StoreRow &row : _readRows(QStringLiteral("topic_id = ?"), {topicId}))
+        for (const StoreRow &row : *left)
             kept.insert(row.number);
         QSqlQuery &q = _stmt(QStringLiteral("SELECT id FROM docs WHERE id > ? AND id <= ?"));
         q.bindValue(0, docId(topicId, 0, true));
@@ -514,9 +537,12 @@ bool ArchiveIndexWorker::_applyNotes(const StoreChanges &changes)
     for (auto it = byTopic.cbegin(); it != byTopic.cend(); ++it) {
         QList<int> numbers(it.value().cbegin(), it.value().cend());
         std::sort(numbers.begin(), numbers.end());
+        const auto rows = _readRows(QStringLiteral("topic_id = ? AND number BETWEEN ? AND ?"),
+                                    {it.key(), numbers.front(), numbers.back()});
+        if (!rows)
+            continue; // unread: the index keeps what it had
         QSet<int> present;
-        for (const StoreRow &row : _readRows(QStringLiteral("topic_id = ? AND number BETWEEN ? AND ?"),
-                                             {it.key(), numbers.front(), numbers.back()})) {
+        for (const StoreRow &row : *rows) {
             if (!it.value().contains(row.number))
                 continue;
             present.insert(row.number);
@@ -534,7 +560,7 @@ bool ArchiveIndexWorker::_applyNotes(const StoreChanges &changes)
         bool found = false;
         {
             QSqlQuery &q = _storeStmt(QStringLiteral("SELECT title FROM topics WHERE id = ?"));
-            QMutexLocker gate(_gate.get());
+            QMutexLocker gate(_readGate());
             q.bindValue(0, topicId);
             if (q.exec() && q.next()) {
                 title = q.value(0).toString();
@@ -564,7 +590,7 @@ bool ArchiveIndexWorker::_buildChunk()
         QList<std::pair<qint64, QString>> titles;
         {
             QSqlQuery &q = _storeStmt(QStringLiteral("SELECT id, title FROM topics WHERE id < ? ORDER BY id DESC LIMIT %1").arg(chunkRows));
-            QMutexLocker gate(_gate.get());
+            QMutexLocker gate(_readGate());
             q.bindValue(0, _titlesBelow);
             if (q.exec())
                 while (q.next())
@@ -580,12 +606,16 @@ bool ArchiveIndexWorker::_buildChunk()
         }
         _titlesBelow = titles.size() < chunkRows ? 0 : titles.back().first;
     } else if (_cursor - 1 > _floor) {
-        const QList<StoreRow> rows = _readRows(QStringLiteral("rowid < ? AND rowid > ? ORDER BY rowid DESC LIMIT %1").arg(chunkRows),
-                                         {_cursor, _floor});
-        for (const StoreRow &row : rows)
+        const auto rows = _readRows(QStringLiteral("rowid < ? AND rowid > ? ORDER BY rowid DESC LIMIT %1").arg(chunkRows),
+                                    {_cursor, _floor});
+        if (!rows) {
+            _buildAfter = QDeadlineTimer(1000); // the store could not be read: the same rows again in a moment
+            return true;
+        }
+        for (const StoreRow &row : *rows)
             if (!_indexRow(row))
                 return false;
-        _cursor = rows.size() < chunkRows ? _floor + 1 : rows.back().rowid;
+        _cursor = rows->size() < chunkRows ? _floor + 1 : rows->back().rowid;
     }
     if (_titlesBelow == 0 && _cursor - 1 <= _floor)
         _complete = true;
@@ -706,7 +736,7 @@ void ArchiveIndexWorker::_answer(quint64 id, const ArchiveIndex::Request &reques
         QSqlQuery &comment = _storeStmt(QStringLiteral(
             "SELECT posted_at, is_clipped, label_id, clip_memo, name FROM comments WHERE topic_id = ? AND number = ?"));
         QSqlQuery &topic = _storeStmt(QStringLiteral("SELECT title, last_viewed_at, comment_count, posted_at FROM topics WHERE id = ?"));
-        QMutexLocker gate(_gate.get());
+        QMutexLocker gate(_readGate());
         for (ArchiveIndex::Group &g : result.groups) {
             topic.bindValue(0, g.topicId);
             if (topic.exec() && topic.next()) {

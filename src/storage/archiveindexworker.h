@@ -60,6 +60,8 @@ private:
     bool _exec(QSqlQuery &q);
     QSqlQuery &_stmt(const QString &sql);
     QSqlQuery &_storeStmt(const QString &sql);
+    // The gate a read of the store holds: none once the store logs ahead.
+    QMutex *_readGate();
 
     // Index writes; false on failure (already handled).
     bool _indexDoc(qint64 id, const Doc &doc);
@@ -69,8 +71,9 @@ private:
     std::optional<Doc> _doc(qint64 id, bool *ok);
     bool _writeTokens(qint64 id, const Doc &doc, bool remove);
 
-    // Store reads, each holding the gate only while it runs.
-    QList<StoreRow> _readRows(const QString &where, const QVariantList &binds);
+    // Store reads, each a transaction of its own (so a row a note names is
+    // read as committed before the note); nullopt when the store could not be read.
+    std::optional<QList<StoreRow>> _readRows(const QString &where, const QVariantList &binds);
     bool _applyNotes(const StoreChanges &changes);
     bool _buildChunk();
     void _answer(quint64 id, const ArchiveIndex::Request &request);
@@ -95,6 +98,7 @@ private:
     QString _storeName;
     QSqlDatabase _index;
     QSqlDatabase _store;
+    bool _storeWal = false;
     QHash<QString, QSqlQuery> _statements;
     QHash<QString, QSqlQuery> _storeStatements;
     bool _inTransaction = false;

@@ -233,6 +233,32 @@ private slots:
         QCOMPARE(a.hits(QStringLiteral("犬カフェ")), QStringList{QStringLiteral("200/0")});
     }
 
+    void readsTheStoreBesideAWriteInProgress()
+    {
+        QTemporaryDir dir;
+        Archive a(dir.path());
+        storeSample(*a.db);
+        QCOMPARE(a.hits(QStringLiteral("爪切り")).size(), 2);
+        // A search reads titles and posting times from the store while a
+        // batch of the painting thread is open (its gate held): it answers
+        // at once, with what was committed.
+        bool answered = false;
+        ArchiveIndex::Result result;
+        a.db->transaction([&] {
+            a.db->upsertComments({row(200, 2, QStringLiteral("書きかけの猫カフェ"))});
+            QSignalSpy spy(a.index.get(), &ArchiveIndex::resultReady);
+            a.index->search({QStringLiteral("猫カフェ")});
+            answered = spy.wait(5000);
+            if (answered)
+                result = spy.first().at(0).value<ArchiveIndex::Result>();
+        });
+        QVERIFY(answered);
+        QCOMPARE(result.groups.size(), 1);
+        QCOMPARE(result.groups[0].title, QStringLiteral("猫カフェの思い出"));
+        QCOMPARE(result.hitCount, 1);
+        QCOMPARE(a.hits(QStringLiteral("猫カフェ")), (QStringList{QStringLiteral("200/2"), QStringLiteral("200/0")}));
+    }
+
     void buildsAnExistingStoreInTheBackground()
     {
         QTemporaryDir dir;
