@@ -212,9 +212,12 @@ bool ArchiveIndexWorker::_openIndex()
         return false;
     const bool current = q.value(0).toInt() == ArchiveIndex::layoutVersion;
     q.finish();
-    // A cheap look at every table: a file cut short fails here, not mid-search.
-    for (const char *table : {"docs", "pairs", "chars"})
-        if (!q.exec(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid DESC LIMIT 1").arg(QLatin1String(table))))
+    // A cheap look at the last page of every table: a file cut short fails
+    // here, not mid-search. The full-text tables are read through their own
+    // tables (a contentless one cannot be scanned).
+    for (const char *look : {"docs ORDER BY id", "pairs_data ORDER BY id", "pairs_idx ORDER BY segid",
+                             "chars_data ORDER BY id", "chars_idx ORDER BY segid"})
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 DESC LIMIT 1").arg(QLatin1String(look))))
             return false;
     q.finish();
     return current;

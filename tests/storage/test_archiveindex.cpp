@@ -272,10 +272,12 @@ private slots:
         QVERIFY(a.index->progress().complete);
         QCOMPARE(a.index->progress().percent, 100);
         QVERIFY(!a.index->progress().rebuilt); // a missing file is simply made
-        // A second start has nothing to build again.
+        // A second start opens the file as it is: nothing is set aside or built again.
         a.closeIndex();
         a.openIndex();
         QCOMPARE(a.hits(QStringLiteral("爪切り")).size(), 2);
+        QVERIFY(!a.index->progress().rebuilt);
+        QVERIFY(!QFile::exists(a.indexPath() + QStringLiteral(".corrupt")));
     }
 
     void damagedIndexIsSetAsideAndRebuilt_data()
