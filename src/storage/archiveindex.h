@@ -31,7 +31,7 @@ class ArchiveIndex : public QObject {
     Q_OBJECT
 public:
     // Bump when the tables or the text rules change: an older file is rebuilt.
-    static constexpr int layoutVersion = 1;
+    static constexpr int layoutVersion = 2;
 
     enum class Scope { All, Clips, Memos };
     enum class Order { Newest, Relevance };

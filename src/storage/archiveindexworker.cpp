@@ -10,25 +10,39 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
+#include <map>
 
 Q_LOGGING_CATEGORY(lumieIndexLog, "lumie.index")
 
 namespace {
 
-// A document's id orders the archive as the board numbers it: topic, then
-// comment (0 is the title), then the comment's clip memo after it. Newest
-// first is then simply the largest id first.
+// A document's id orders the archive as the board numbers it, newest
+// first: topic, then comment (0, the title, last), a comment's clip memo
+// just before it; counted down from idBase, so newest first is the smallest
+// id first. That is the order a full-text table reads fastest, and the
+// order it writes fastest: it keeps tokens in memory only while ids rise,
+// and a build takes the newest rows first.
 constexpr int numberBits = 23;
 constexpr qint64 maxTopicId = qint64(1) << 38;
+constexpr qint64 idBase = qint64(1) << 62; // even: an id's lowest bit still says "memo"
+constexpr int maxNumber = (1 << numberBits) - 1;
 
-qint64 docId(qint64 topicId, int number, bool memo) { return (topicId << 24) | (qint64(number) << 1) | (memo ? 1 : 0); }
-bool fits(qint64 topicId, int number) { return topicId >= 0 && topicId < maxTopicId && number >= 0 && number < (1 << numberBits); }
-qint64 topicOf(qint64 id) { return id >> 24; }
-int numberOf(qint64 id) { return int((id >> 1) & ((1 << numberBits) - 1)); }
+qint64 docId(qint64 topicId, int number, bool memo)
+{
+    return idBase - ((topicId << 24) | (qint64(number) << 1) | (memo ? 1 : 0));
+}
+bool fits(qint64 topicId, int number) { return topicId >= 0 && topicId < maxTopicId && number >= 0 && number <= maxNumber; }
+qint64 topicOf(qint64 id) { return (idBase - id) >> 24; }
+int numberOf(qint64 id) { return int(((idBase - id) >> 1) & maxNumber); }
 bool isMemo(qint64 id) { return id & 1; }
+// Every id of a topic: its title, comments and memos.
+qint64 firstId(qint64 topicId) { return docId(topicId, maxNumber, true); }
+qint64 lastId(qint64 topicId) { return docId(topicId, 0, false); }
 
-constexpr int chunkRows = 1000;     // rows read from the store per gate hold
-constexpr int commitRows = 20000;   // rows indexed per transaction during a build
+constexpr int chunkRows = 1000;     // rows read from the store at a time
+constexpr int commitRows = 50000;   // rows indexed per transaction during a build
+constexpr int pendingBytes = 48 << 20; // tokens a full-text table holds in memory before it writes a segment
 constexpr int maxScanned = 20000;   // candidates checked per search before giving up on more
 
 const char *const tokenizer = "tokenize = \"unicode61 remove_diacritics 0 categories 'L* N* Co'\"";
@@ -179,6 +193,11 @@ bool ArchiveIndexWorker::_openIndex()
     if (!_index.open())
         return false;
     QSqlQuery q(_index);
+    // A new file keeps its text as the toolkit holds it: Japanese takes two
+    // bytes a character instead of three, and nothing is converted on the
+    // way in or out (an existing file keeps its encoding).
+    if (!q.exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'")))
+        return false;
     // Derived data: a lost last transaction is indexed again, never a broken file.
     if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
         return false;
@@ -195,6 +214,11 @@ bool ArchiveIndexWorker::_openIndex()
             QStringLiteral("CREATE INDEX docs_clips ON docs (id) WHERE clipped = 1"),
             QStringLiteral("CREATE VIRTUAL TABLE pairs USING fts5(t, content = '', %1)").arg(tok),
             QStringLiteral("CREATE VIRTUAL TABLE chars USING fts5(t, content = '', detail = 'none', columnsize = 0, %1)").arg(tok),
+            // A build's transaction becomes one segment of each table, not
+            // one per megabyte of pending tokens: far fewer merges, and fewer
+            // segments for a query to look into.
+            QStringLiteral("INSERT INTO pairs (pairs, rank) VALUES ('hashsize', %1)").arg(pendingBytes),
+            QStringLiteral("INSERT INTO chars (chars, rank) VALUES ('hashsize', %1)").arg(pendingBytes),
             QStringLiteral("INSERT INTO meta (key, value) VALUES ('layout', %1)").arg(ArchiveIndex::layoutVersion),
         };
         if (!q.exec(QStringLiteral("BEGIN")))
@@ -460,20 +484,20 @@ bool ArchiveIndexWorker::_indexRow(const StoreRow &row)
     if (!fits(row.topicId, row.number) || row.number == 0)
         return true; // outside what an id can name: left out of the index
     ++_pendingRows;
-    if (!_indexDoc(docId(row.topicId, row.number, false), Doc{row.body, row.name, row.clipped, row.label}))
-        return false;
-    // A memo is searchable while its comment is clipped: that is where it is shown.
+    // A memo is searchable while its comment is clipped: that is where it is
+    // shown. Written before its comment, whose id is the next one up.
     const qint64 memoId = docId(row.topicId, row.number, true);
-    if (row.clipped && !row.memo.isEmpty())
-        return _indexDoc(memoId, Doc{row.memo, QString(), true, row.label});
-    return _removeDoc(memoId);
+    if (!(row.clipped && !row.memo.isEmpty() ? _indexDoc(memoId, Doc{row.memo, QString(), true, row.label})
+                                             : _removeDoc(memoId)))
+        return false;
+    return _indexDoc(docId(row.topicId, row.number, false), Doc{row.body, row.name, row.clipped, row.label});
 }
 
 bool ArchiveIndexWorker::_removeRowDocs(qint64 topicId, int number)
 {
     if (!fits(topicId, number))
         return true;
-    return _removeDoc(docId(topicId, number, false)) && _removeDoc(docId(topicId, number, true));
+    return _removeDoc(docId(topicId, number, true)) && _removeDoc(docId(topicId, number, false));
 }
 
 // ---- store reads
@@ -519,9 +543,9 @@ bool ArchiveIndexWorker::_applyNotes(const StoreChanges &changes)
         QSet<int> kept;
         for (const StoreRow &row : *left)
             kept.insert(row.number);
-        QSqlQuery &q = _stmt(QStringLiteral("SELECT id FROM docs WHERE id > ? AND id <= ?"));
-        q.bindValue(0, docId(topicId, 0, true));
-        q.bindValue(1, docId(topicId, (1 << numberBits) - 1, true));
+        QSqlQuery &q = _stmt(QStringLiteral("SELECT id FROM docs WHERE id >= ? AND id < ? ORDER BY id"));
+        q.bindValue(0, firstId(topicId));
+        q.bindValue(1, lastId(topicId)); // the title stays
         if (!_exec(q))
             return false;
         QList<qint64> gone;
@@ -534,26 +558,28 @@ bool ArchiveIndexWorker::_applyNotes(const StoreChanges &changes)
                 return false;
     }
     // Comments: each written row is read back as stored (an upsert keeps a stored name).
-    QHash<qint64, QSet<int>> byTopic;
+    // In the order of their ids (newest topic first, a topic's rows from
+    // its last), so the full-text tables keep the whole batch in memory.
+    std::map<qint64, QSet<int>, std::greater<>> byTopic;
     for (const auto &[topicId, number] : changes.comments)
         byTopic[topicId].insert(number);
     for (auto it = byTopic.cbegin(); it != byTopic.cend(); ++it) {
-        QList<int> numbers(it.value().cbegin(), it.value().cend());
-        std::sort(numbers.begin(), numbers.end());
-        const auto rows = _readRows(QStringLiteral("topic_id = ? AND number BETWEEN ? AND ?"),
-                                    {it.key(), numbers.front(), numbers.back()});
+        QList<int> numbers(it->second.cbegin(), it->second.cend());
+        std::sort(numbers.begin(), numbers.end(), std::greater<>());
+        const auto rows = _readRows(QStringLiteral("topic_id = ? AND number BETWEEN ? AND ? ORDER BY number DESC"),
+                                    {it->first, numbers.back(), numbers.front()});
         if (!rows)
             continue; // unread: the index keeps what it had
         QSet<int> present;
         for (const StoreRow &row : *rows) {
-            if (!it.value().contains(row.number))
+            if (!it->second.contains(row.number))
                 continue;
             present.insert(row.number);
             if (!_indexRow(row))
                 return false;
         }
         for (int number : numbers)
-            if (!present.contains(number) && !_removeRowDocs(it.key(), number))
+            if (!present.contains(number) && !_removeRowDocs(it->first, number))
                 return false;
     }
     for (qint64 topicId : changes.topics) {
@@ -615,8 +641,17 @@ bool ArchiveIndexWorker::_buildChunk()
             _buildAfter = QDeadlineTimer(1000); // the store could not be read: the same rows again in a moment
             return true;
         }
+        // Most recently stored first is, on the whole, newest topic first;
+        // inside a chunk the ids are put in order.
+        QList<const StoreRow *> ordered;
+        ordered.reserve(rows->size());
         for (const StoreRow &row : *rows)
-            if (!_indexRow(row))
+            ordered.append(&row);
+        std::sort(ordered.begin(), ordered.end(), [](const StoreRow *a, const StoreRow *b) {
+            return std::make_pair(a->topicId, a->number) > std::make_pair(b->topicId, b->number);
+        });
+        for (const StoreRow *row : ordered)
+            if (!_indexRow(*row))
                 return false;
         _cursor = rows->size() < chunkRows ? _floor + 1 : rows->back().rowid;
     }
@@ -668,7 +703,7 @@ void ArchiveIndexWorker::_answer(quint64 id, const ArchiveIndex::Request &reques
         QSqlQuery &q = _stmt(QStringLiteral("SELECT d.id, d.body, d.name, d.clipped, d.label FROM %1 f JOIN docs d ON d.id = f.rowid "
                                             "WHERE %1 MATCH ? ORDER BY %2")
                                  .arg(table, request.order == ArchiveIndex::Order::Relevance ? QStringLiteral("f.rank")
-                                                                                              : QStringLiteral("f.rowid DESC")));
+                                                                                              : QStringLiteral("f.rowid")));
         q.bindValue(0, expression);
         if (!_exec(q)) {
             result.error = QStringLiteral("検索できませんでした");
@@ -689,7 +724,7 @@ void ArchiveIndexWorker::_answer(quint64 id, const ArchiveIndex::Request &reques
             sql += QStringLiteral(" AND (id & 1) = 1");
         if (request.labelId >= 0)
             sql += QStringLiteral(" AND label = ?");
-        sql += QStringLiteral(" ORDER BY id DESC");
+        sql += QStringLiteral(" ORDER BY id");
         QSqlQuery &q = _stmt(sql);
         if (request.labelId >= 0)
             q.bindValue(0, request.labelId);
@@ -785,8 +820,8 @@ void ArchiveIndexWorker::_answer(quint64 id, const ArchiveIndex::Request &reques
     for (ArchiveIndex::Group &g : result.groups) {
         QSqlQuery &q = _stmt(QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?").arg(table));
         q.bindValue(0, expression);
-        q.bindValue(1, docId(g.topicId, 0, false));
-        q.bindValue(2, docId(g.topicId, (1 << numberBits) - 1, true));
+        q.bindValue(1, firstId(g.topicId));
+        q.bindValue(2, lastId(g.topicId));
         if (_exec(q) && q.next())
             g.hitCount = std::max(q.value(0).toInt(), int(g.hits.size()));
         q.finish();
