@@ -257,13 +257,14 @@ void TestLists::serverDownFallsBackToCache_data()
     QTest::addColumn<QByteArray>("cache");
     QTest::addColumn<bool>("listFirst");  // a fetched list is on screen before the failure
     QTest::addColumn<QList<qint64>>("shown");
-    QTest::addColumn<bool>("storeLocked"); // another program holds the database meanwhile
+    QTest::addColumn<bool>("storeLocked"); // another program holds the database's write lock meanwhile
     QTest::newRow("empty cache") << QByteArray() << false << QList<qint64>() << false;
     QTest::newRow("cached list") << QByteArray("[{'id':5,'title':'古い一覧'},{'id':6,'title':'古い二つ目'}]") << false
                                  << QList<qint64>{5, 6} << false;
     QTest::newRow("list on screen stays") << QByteArray() << true << QList<qint64>() << false;
-    // The tiles cannot re-read the store (busy for 5 s, then an error): the failure is still told.
-    QTest::newRow("store locked") << QByteArray() << true << QList<qint64>() << true;
+    // Another program writes to the store meanwhile: the tiles still re-read it (the store logs
+    // ahead, so a writer never holds up a reader) and the failure is still told.
+    QTest::newRow("store being written") << QByteArray() << true << QList<qint64>() << true;
 }
 
 void TestLists::serverDownFallsBackToCache()
@@ -289,7 +290,7 @@ void TestLists::serverDownFallsBackToCache()
             other.setDatabaseName(_dir.filePath(QStringLiteral("db%1.sqlite").arg(_round)));
             QVERIFY(other.open());
             QSqlQuery q(other);
-            for (const char *sql : {"PRAGMA locking_mode = EXCLUSIVE", "BEGIN EXCLUSIVE", "CREATE TABLE held (x)"})
+            for (const char *sql : {"BEGIN IMMEDIATE", "CREATE TABLE held (x)"})
                 QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
         }
         testing_support::waitFor(w->screen->reload());
