@@ -31,7 +31,7 @@ void run()
         "search-topic", rounds,
         [&](bench::Timer &) { ours += topic_search::hitsFor(comments, query).numbers.size(); },
         [&](bench::Timer &) {
-            QList<int> hits;
+            QList<qint64> hits;
             for (const Comment &c : comments)
                 if (c.body.contains(query))
                     hits.append(c.no);

@@ -42,7 +42,7 @@ QList<Comment> makePage()
         if (i % 2)
             c.anchors = {c.no - 1};
         if (i % 9 == 0)
-            c.anchors += QList<int>{c.no - 3, c.no - 5, c.no - 8};
+            c.anchors += QList<qint64>{c.no - 3, c.no - 5, c.no - 8};
         if (i % 3 == 0)
             c.reverseAnchors = {c.no + 1, c.no + 4};
         if (i % 4 == 0)

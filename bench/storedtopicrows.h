@@ -38,8 +38,8 @@ inline QList<CommentsCompanion> storedTopicRows(qint64 topicId, int count, const
             c.imageUrl = QStringLiteral("%1/img/c/%2/%3_s.jpg").arg(imageOrigin).arg(topicId).arg(no);
             c.originalImageUrl = QStringLiteral("%1/img/c/%2/%3.jpg").arg(imageOrigin).arg(topicId).arg(no);
         }
-        c.anchors = no > 1 ? QList<int>{(no * 7) % (no - 1) + 1} : QList<int>{};
-        c.reverseAnchors = no % 5 == 0 ? QList<int>{no + 1, no + 3} : QList<int>{};
+        c.anchors = no > 1 ? QList<qint64>{(no * 7) % (no - 1) + 1} : QList<qint64>{};
+        c.reverseAnchors = no % 5 == 0 ? QList<qint64>{no + 1, no + 3} : QList<qint64>{};
         rows.append(std::move(c));
     }
     return rows;

@@ -135,7 +135,7 @@ QCoro::Task<Json> searchTopics(const QString &keyword, int page)
     }
 }
 
-QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit, int offset, bool old)
+QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit, qint64 offset, bool old)
 {
     // The common first request (offset 0, limit 500) is the short form.
     QString url = apiBase() + QStringLiteral("/topic/") + QString::number(topicId);
@@ -168,7 +168,7 @@ QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit, int off
     TopicsCompanion topic;
     topic.id = topicId;
     topic.title = title;
-    topic.commentCount = int(total);
+    topic.commentCount = total;
     if (!postedAt.isEmpty())
         topic.postedAt = postedAt;
     if (thumb)
@@ -227,7 +227,7 @@ QCoro::Task<Json> fetchTopicMeta(qint64 topicId)
     co_return first;
 }
 
-QCoro::Task<Json> fetchCommentThread(qint64 topicId, int no)
+QCoro::Task<Json> fetchCommentThread(qint64 topicId, qint64 no)
 {
     co_return co_await _fetchMap(apiBase() + QStringLiteral("/comment/") + QString::number(topicId) + QLatin1Char('/')
                                  + QString::number(no));
@@ -272,7 +272,7 @@ bool updateWatchedTopicFromMeta(const Json &meta)
 {
     json::requireObject(meta, "topic metadata");
     const qint64 id = json::reqInt(meta, "id");
-    const int total = json::optCount(meta, "total").value_or(0);
+    const qint64 total = json::optCount(meta, "total").value_or(0);
     const std::optional<QString> thumb = json::optString(meta, "thumb");
     const std::optional<QString> postedAt = json::optString(meta, "posted_at");
 
@@ -284,7 +284,7 @@ bool updateWatchedTopicFromMeta(const Json &meta)
         return false; // a total that went down is never written
     TopicsCompanion change;
     change.id = id;
-    change.commentCount = int(total);
+    change.commentCount = total;
     if (postedAt)
         change.postedAt = *postedAt;
     if (thumb)
@@ -295,8 +295,8 @@ bool updateWatchedTopicFromMeta(const Json &meta)
     return true;
 }
 
-void updateClippedCommentStats(qint64 topicId, int no, int plus, int minus, const QList<int> &anchors,
-                               const QList<int> &reverseAnchors)
+void updateClippedCommentStats(qint64 topicId, qint64 no, int plus, int minus, const QList<qint64> &anchors,
+                               const QList<qint64> &reverseAnchors)
 {
     CommentsCompanion change;
     change.topicId = topicId;

@@ -50,13 +50,13 @@ QCoro::Task<Json> searchTopics(const QString &keyword, int page = 1);
 // One page of a topic's comments, stored in one batch; the topic's row (when
 // there is one) gets title, total, posting time and thumbnail. Answers an
 // object with "comments", "total", "posted_at", "thumb", "title", "offset", "limit".
-QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit = 500, int offset = 0, bool old = false);
+QCoro::Task<Json> fetchCommentsWithPagination(qint64 topicId, int limit = 500, qint64 offset = 0, bool old = false);
 
 // The topic's metadata object ("id", "total", "posted_at", "thumb", "title").
 QCoro::Task<Json> fetchTopicMeta(qint64 topicId);
 
 // "/comment/<topic>/<no>": the comment first, then its relatives, as received.
-QCoro::Task<Json> fetchCommentThread(qint64 topicId, int no);
+QCoro::Task<Json> fetchCommentThread(qint64 topicId, qint64 no);
 
 // A vote on the board's web site; commentId is "vbox" + number, value 1 plus,
 // 0 minus. True when the board accepted it; never raises.
@@ -67,8 +67,8 @@ QCoro::Task<bool> rateComment(qint64 topicId, const QString &commentId, int valu
 bool updateWatchedTopicFromMeta(const Json &meta);
 
 // Rewrites votes and anchor lists of one stored comment; a missing row changes nothing.
-void updateClippedCommentStats(qint64 topicId, int no, int plus, int minus, const QList<int> &anchors,
-                               const QList<int> &reverseAnchors);
+void updateClippedCommentStats(qint64 topicId, qint64 no, int plus, int minus, const QList<qint64> &anchors,
+                               const QList<qint64> &reverseAnchors);
 
 // encodeURIComponent: UTF-8, everything but ASCII letters, digits and -_.!~*'() escaped.
 QString encodeUriComponent(const QString &text);

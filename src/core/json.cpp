@@ -75,7 +75,12 @@ std::optional<qint64> optInt(const Json &object, const char *key, qint64 min, qi
     return intIn(*v, key, min, max);
 }
 
-std::optional<int> optCount(const Json &object, const char *key)
+std::optional<qint64> optCount(const Json &object, const char *key)
+{
+    return optInt(object, key, 0, std::numeric_limits<qint64>::max());
+}
+
+std::optional<int> optVoteCount(const Json &object, const char *key)
 {
     const auto v = optInt(object, key, 0, std::numeric_limits<int>::max());
     return v ? std::optional<int>(int(*v)) : std::nullopt;
@@ -101,36 +106,36 @@ std::optional<bool> optBool(const Json &object, const char *key)
     return v->get<bool>();
 }
 
-std::optional<QList<int>> optIntList(const Json &object, const char *key)
+std::optional<QList<qint64>> optIntList(const Json &object, const char *key)
 {
     const Json *v = member(object, key);
     if (!v)
         return std::nullopt;
     if (!v->is_array())
         throw wrongType(key, "an array of integers", *v);
-    QList<int> out;
+    QList<qint64> out;
     out.reserve(qsizetype(v->size()));
     for (const Json &e : *v) {
         if (!e.is_number_integer())
             throw wrongType(key, "an array of integers", *v);
-        out.append(int(intIn(e, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+        out.append(intIn(e, key, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
     }
     return out;
 }
 
-QList<int> anchorList(const Json &value, const char *key)
+QList<qint64> anchorList(const Json &value, const char *key)
 {
     if (!value.is_array())
         throw wrongType(key, "an array of integers", value);
-    QList<int> out;
+    QList<qint64> out;
     out.reserve(qsizetype(value.size()));
     for (const Json &e : value) {
         if (!e.is_number_integer())
             throw wrongType(key, "an array of integers", value);
-        const bool fits = e.is_number_unsigned() ? e.get<quint64>() <= quint64(std::numeric_limits<int>::max())
-                                                 : e.get<qint64>() >= 0 && e.get<qint64>() <= std::numeric_limits<int>::max();
+        const bool fits = e.is_number_unsigned() ? e.get<quint64>() <= quint64(std::numeric_limits<qint64>::max())
+                                                 : e.get<qint64>() >= 0;
         if (fits) {
-            out.append(int(e.get<qint64>()));
+            out.append(e.get<qint64>());
         } else {
             static const QLoggingCategory lcRecords("lumie.api");
             qCDebug(lcRecords).noquote() << QStringLiteral("⚠️ \"%1\" names no comment: %2, dropped")
@@ -140,7 +145,7 @@ QList<int> anchorList(const Json &value, const char *key)
     return out;
 }
 
-std::optional<QList<int>> optAnchorList(const Json &object, const char *key)
+std::optional<QList<qint64>> optAnchorList(const Json &object, const char *key)
 {
     const Json *v = member(object, key);
     if (!v)
@@ -156,7 +161,7 @@ qint64 reqInt(const Json &object, const char *key)
     return *v;
 }
 
-int reqCount(const Json &object, const char *key)
+qint64 reqCount(const Json &object, const char *key)
 {
     const auto v = optCount(object, key);
     if (!v)
@@ -178,10 +183,10 @@ void requireObject(const Json &value, const char *what)
         throw TypeError(QStringLiteral("%1 must be a JSON object, got %2").arg(QString::fromUtf8(what), typeName(value)));
 }
 
-Json fromIntList(const QList<int> &list)
+Json fromIntList(const QList<qint64> &list)
 {
     Json a = Json::array();
-    for (int n : list)
+    for (qint64 n : list)
         a.push_back(n);
     return a;
 }

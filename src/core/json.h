@@ -26,19 +26,21 @@ const Json *member(const Json &object, const char *key);
 // Strict readers: absent or null gives nullopt; any other type than the one
 // asked for raises TypeError naming the key. 5.0 and "5" are not integers.
 // An integer outside [min, max] raises FormatError naming the key, so that a
-// count of 3000000000 or -1 fails its record instead of wrapping.
+// count of -1 or one past what the store keeps fails its record instead of wrapping.
 std::optional<qint64> optInt(const Json &object, const char *key);
 std::optional<qint64> optInt(const Json &object, const char *key, qint64 min, qint64 max);
-// The common ranges: counts and comment numbers are non-negative and fit an int.
-std::optional<int> optCount(const Json &object, const char *key);
+// The common ranges: comment numbers and counts (comments, totals) are
+// non-negative and 64-bit, as the store keeps them; vote counts fit an int.
+std::optional<qint64> optCount(const Json &object, const char *key);
+std::optional<int> optVoteCount(const Json &object, const char *key);
 std::optional<QString> optString(const Json &object, const char *key);
 std::optional<bool> optBool(const Json &object, const char *key);
-std::optional<QList<int>> optIntList(const Json &object, const char *key); // elements within int
+std::optional<QList<qint64>> optIntList(const Json &object, const char *key);
 
 
 // Required forms: absent or null raises TypeError as well.
 qint64 reqInt(const Json &object, const char *key);
-int reqCount(const Json &object, const char *key);
+qint64 reqCount(const Json &object, const char *key);
 QString reqString(const Json &object, const char *key);
 
 // The integer value itself, range-checked as above; `key` names it in the error.
@@ -46,7 +48,7 @@ qint64 intIn(const Json &value, const char *key, qint64 min, qint64 max);
 
 void requireObject(const Json &value, const char *what);
 
-Json fromIntList(const QList<int> &list);
+Json fromIntList(const QList<qint64> &list);
 Json fromOptString(const std::optional<QString> &s);
 
 } // namespace json

@@ -38,7 +38,9 @@ QString textValue(const Json &v, const char *key)
     return json::toQString(v.get_ref<const std::string &>());
 }
 
-// Comment numbers and vote counts are never negative.
+// Comment numbers are never negative and go as far as the store keeps them;
+// vote counts are never negative either, and stay within an int.
+qint64 numberValue(const Json &v, const char *key) { return json::intIn(v, key, 0, std::numeric_limits<qint64>::max()); }
 int countValue(const Json &v, const char *key) { return int(json::intIn(v, key, 0, std::numeric_limits<int>::max())); }
 
 } // namespace
@@ -55,7 +57,7 @@ Comment Comment::fromJson(const Json &object)
             continue;
         const std::string_view k(key);
         if (k == "no")
-            c.no = countValue(v, "no");
+            c.no = numberValue(v, "no");
         else if (k == "posted_at")
             c.postedAt = textValue(v, "posted_at");
         else if (k == "body")

@@ -19,8 +19,10 @@ struct CommentUrl {
     bool operator==(const CommentUrl &) const = default;
 };
 
+// Comment numbers, anchors and counts are 64-bit, as the store keeps them:
+// a topic past 2,147,483,647 comments must read like any other.
 struct Comment {
-    int no = 0;
+    qint64 no = 0;
     QString postedAt;
     QString body;
     QString name = QStringLiteral("匿名");
@@ -28,8 +30,8 @@ struct Comment {
     int minus = 0;
     std::optional<QString> imageUrl;
     std::optional<QString> originalImageUrl;
-    QList<int> anchors;        // numbers this comment replies to
-    QList<int> reverseAnchors; // numbers of comments replying to this one
+    QList<qint64> anchors;        // numbers this comment replies to
+    QList<qint64> reverseAnchors; // numbers of comments replying to this one
     QList<CommentUrl> urls;
     bool isLocal = false; // exists only on this machine
 
@@ -46,7 +48,7 @@ struct Comment {
 struct Topic {
     std::optional<qint64> id;
     QString title = QStringLiteral("(タイトルなし)");
-    int comments = 0;
+    qint64 comments = 0;
     QString postedAt;
     std::optional<QString> thumb;
 

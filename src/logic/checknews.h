@@ -17,7 +17,7 @@ inline QString title() { return QStringLiteral("ルミエ"); }
 struct OpenTopic {
     qint64 topicId = 0;
     QString title;
-    int commentCount = 0;
+    qint64 commentCount = 0;
     QString postedAt;
 };
 struct OpenSection {

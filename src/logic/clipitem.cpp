@@ -14,14 +14,14 @@ ClipItem ClipItem::fromMap(const Json &map)
     ClipItem c;
     c.topicId = json::optInt(map, "topicId").value_or(0);
     c.topicTitle = json::optString(map, "topicTitle").value_or(QString());
-    c.no = int(json::optInt(map, "no").value_or(0));
+    c.no = json::optInt(map, "no").value_or(0);
     c.body = json::optString(map, "body").value_or(QString());
     c.postedAt = json::optString(map, "posted_at").value_or(QString());
     c.name = json::optString(map, "name");
     c.plus = int(json::optInt(map, "plus").value_or(0));
     c.minus = int(json::optInt(map, "minus").value_or(0));
-    c.anchors = json::optIntList(map, "anchors").value_or(QList<int>());
-    c.reverseAnchors = json::optIntList(map, "reverse_anchors").value_or(QList<int>());
+    c.anchors = json::optIntList(map, "anchors").value_or(QList<qint64>());
+    c.reverseAnchors = json::optIntList(map, "reverse_anchors").value_or(QList<qint64>());
     c.imageUrl = json::optString(map, "image_url");
     c.originalImageUrl = json::optString(map, "original_image_url");
     if (const auto text = json::optString(map, "clipDate")) {
@@ -72,7 +72,7 @@ namespace clips {
 QString myCommentLabelName() { return QStringLiteral("📝マイコメント"); }
 QString unclassifiedName() { return QStringLiteral("未分類"); }
 
-QString clipKey(qint64 topicId, int no) { return QString::number(topicId) + QLatin1Char('-') + QString::number(no); }
+QString clipKey(qint64 topicId, qint64 no) { return QString::number(topicId) + QLatin1Char('-') + QString::number(no); }
 
 QHash<qint64, int> countByLabel(const QList<ClipItem> &clips)
 {

@@ -15,14 +15,14 @@ struct ClippedCommentEntry;
 struct ClipItem {
     qint64 topicId = 0;
     QString topicTitle;
-    int no = 0;
+    qint64 no = 0;
     QString body;
     QString postedAt; // the board's text; empty when the store has none
     std::optional<QString> name;
     int plus = 0;
     int minus = 0;
-    QList<int> anchors;
-    QList<int> reverseAnchors;
+    QList<qint64> anchors;
+    QList<qint64> reverseAnchors;
     std::optional<QString> imageUrl;
     std::optional<QString> originalImageUrl;
     std::optional<QDateTime> clipDate; // the moment of clipping (the map's "clipDate" text)
@@ -55,7 +55,7 @@ QString myCommentLabelName();
 QString unclassifiedName();
 
 // The key of a clip in the notice map: topic id, "-", comment number.
-QString clipKey(qint64 topicId, int no);
+QString clipKey(qint64 topicId, qint64 no);
 inline QString clipKey(const ClipItem &clip) { return clipKey(clip.topicId, clip.no); }
 
 // How many clips carry each label.

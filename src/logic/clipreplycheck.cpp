@@ -64,7 +64,7 @@ std::optional<ClipThreadUpdate> clipThreadUpdate(const ClipItem &clip, const Jso
     // members ([5] to [6]) brings no new reply.
     u.hasNewReplies = u.reverseAnchors.size() > clip.reverseAnchors.size();
     if (u.hasNewReplies) {
-        for (int n : std::as_const(u.reverseAnchors))
+        for (qint64 n : std::as_const(u.reverseAnchors))
             if (!clip.reverseAnchors.contains(n))
                 u.newestReplyNo = n;
     }

@@ -23,10 +23,10 @@ struct ClipThreadUpdate {
     // where the answer has none (a missing count never wipes a stored one).
     int plus = 0;
     int minus = 0;
-    QList<int> anchors;
-    QList<int> reverseAnchors;
+    QList<qint64> anchors;
+    QList<qint64> reverseAnchors;
     bool hasNewReplies = false;
-    std::optional<int> newestReplyNo;
+    std::optional<qint64> newestReplyNo;
     // The newest reply's text, leading anchor removed, newlines as spaces;
     // nothing when the reply is not in the answer.
     std::optional<QString> replyText;

@@ -228,7 +228,7 @@ const ClipItem *ClipsState::clipByKey(const QString &key) const
     return nullptr;
 }
 
-ClipItem *ClipsState::_find(qint64 topicId, int no)
+ClipItem *ClipsState::_find(qint64 topicId, qint64 no)
 {
     for (ClipItem &c : _clips)
         if (c.topicId == topicId && c.no == no)
@@ -247,7 +247,7 @@ void ClipsState::selectLabel(qint64 id)
     _changed();
 }
 
-std::optional<QString> ClipsState::removeClip(qint64 topicId, int no)
+std::optional<QString> ClipsState::removeClip(qint64 topicId, qint64 no)
 {
     const std::optional<quint64> before = _stamp();
     try {
@@ -373,7 +373,7 @@ std::optional<QString> ClipsState::moveClips(const QStringList &keys, qint64 lab
     return std::nullopt;
 }
 
-std::optional<QString> ClipsState::updateMemo(qint64 topicId, int no, const QString &memo)
+std::optional<QString> ClipsState::updateMemo(qint64 topicId, qint64 no, const QString &memo)
 {
     const std::optional<quint64> before = _stamp();
     try {
@@ -396,7 +396,7 @@ std::optional<QString> ClipsState::updateMemo(qint64 topicId, int no, const QStr
     return std::nullopt;
 }
 
-ClipOpenRequest ClipsState::openRequestFor(const ClipItem &clip, std::optional<int> atNo)
+ClipOpenRequest ClipsState::openRequestFor(const ClipItem &clip, std::optional<qint64> atNo)
 {
     ClipOpenRequest r;
     r.topicId = clip.topicId;

@@ -29,9 +29,9 @@
 struct ClipOpenRequest {
     qint64 topicId = 0;
     QString title;
-    int commentCount = 0;
+    qint64 commentCount = 0;
     QString postedAt;
-    int commentNo = 0; // the comment to show
+    qint64 commentNo = 0; // the comment to show
     bool operator==(const ClipOpenRequest &) const = default;
 };
 
@@ -118,7 +118,7 @@ public:
     quint64 listRevision() const { return _listRevision; }
 
     // The store is changed first; the list follows when that succeeded.
-    std::optional<QString> removeClip(qint64 topicId, int no);
+    std::optional<QString> removeClip(qint64 topicId, qint64 no);
     // Several at once, in one write. A removal answers what it removed, for
     // restoreClips; a failure changes neither the store nor the list.
     struct Removal {
@@ -128,10 +128,10 @@ public:
     Removal removeClips(const QStringList &keys);
     std::optional<QString> restoreClips(const QList<api_service::RemovedClip> &removed);
     std::optional<QString> moveClips(const QStringList &keys, qint64 labelId);
-    std::optional<QString> updateMemo(qint64 topicId, int no, const QString &memo);
+    std::optional<QString> updateMemo(qint64 topicId, qint64 no, const QString &memo);
 
     // Where the clip opens: its topic at the clipped comment, or at `atNo`.
-    static ClipOpenRequest openRequestFor(const ClipItem &clip, std::optional<int> atNo = std::nullopt);
+    static ClipOpenRequest openRequestFor(const ClipItem &clip, std::optional<qint64> atNo = std::nullopt);
 
     // The reply check. With a label, that label's clips; with none, every label's.
     // A second start while one runs is ignored. Completes when the run ends.
@@ -155,7 +155,7 @@ private:
     QCoro::Task<> _pause();
     QDateTime _now() const;
     void _changed();
-    ClipItem *_find(qint64 topicId, int no);
+    ClipItem *_find(qint64 topicId, qint64 no);
     void _recount();
     // The shown clips again, after the list, the chip, the filter or the order changed.
     void _reshape();

@@ -19,7 +19,7 @@ bool passes(const Comment &comment, CommentFilterLevel level)
     return false;
 }
 
-QList<int> displayedPositions(const QList<Comment> &comments, const QSet<int> &blockedNos, CommentFilterLevel level)
+QList<int> displayedPositions(const QList<Comment> &comments, const QSet<qint64> &blockedNos, CommentFilterLevel level)
 {
     QList<int> positions;
     positions.reserve(comments.size());

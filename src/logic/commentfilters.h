@@ -14,7 +14,7 @@ namespace comment_filters {
 bool passes(const Comment &comment, CommentFilterLevel level);
 
 // Positions in `comments` of the displayed comments, in order.
-QList<int> displayedPositions(const QList<Comment> &comments, const QSet<int> &blockedNos, CommentFilterLevel level);
+QList<int> displayedPositions(const QList<Comment> &comments, const QSet<qint64> &blockedNos, CommentFilterLevel level);
 
 // The toast after a filter change: "全件表示に戻しました" for all, else the
 // number of displayed comments followed by "件に絞り込みました".

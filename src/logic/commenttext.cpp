@@ -35,14 +35,14 @@ QString plainText(const Comment &comment)
 
     QString normalised;
     normalised.reserve(body.size());
-    QSet<int> written;
+    QSet<qint64> written;
     qsizetype from = 0;
     for (auto it = anchorPattern().globalMatch(body); it.hasNext();) {
         const auto match = it.next();
         normalised += QStringView(body).mid(from, match.capturedStart() - from);
         const QString digits = plainDigits(match.captured(1));
         normalised += QLatin1String(">>") + digits;
-        written.insert(digits.toInt());
+        written.insert(digits.toLongLong());
         from = match.capturedEnd();
     }
     normalised += QStringView(body).mid(from);
@@ -50,7 +50,7 @@ QString plainText(const Comment &comment)
         normalised.chop(1);
 
     QStringList missing;
-    for (int no : comment.anchors)
+    for (qint64 no : comment.anchors)
         if (!written.contains(no))
             missing << QStringLiteral(">>%1").arg(no);
     if (missing.isEmpty())
@@ -72,7 +72,7 @@ QUrl topicWebUrl(const QString &origin, qint64 topicId)
     return boardWebUrl(origin, QStringLiteral("/topics/%1/").arg(topicId));
 }
 
-QUrl commentWebUrl(const QString &origin, qint64 topicId, int no)
+QUrl commentWebUrl(const QString &origin, qint64 topicId, qint64 no)
 {
     QUrl url = topicWebUrl(origin, topicId);
     if (url.isValid())

@@ -25,7 +25,7 @@ std::optional<QString> copyText(const Comment &comment, const QString &collapsed
 // The topic's page on the board's web site, and one comment on it
 // ("…/topics/<id>/#comment<no>"); invalid when the origin is no web address.
 QUrl topicWebUrl(const QString &origin, qint64 topicId);
-QUrl commentWebUrl(const QString &origin, qint64 topicId, int no);
+QUrl commentWebUrl(const QString &origin, qint64 topicId, qint64 no);
 
 // What a screen reader names a comment tile: "No.12 匿名 3分前", then
 // "ローカル", "自分のコメント" or "クリップ済み", and "ミュート中" when a rule

@@ -17,7 +17,7 @@ bool keepsTextOnQuit(const QString &text, const QString &startingText)
     return !kept.isEmpty() && kept != startingText.trimmed();
 }
 
-std::optional<int> findOwnComment(const QList<Comment> &comments, const QString &sentText, int heldAtOpen)
+std::optional<qint64> findOwnComment(const QList<Comment> &comments, const QString &sentText, qint64 heldAtOpen)
 {
     const QString wanted = sentText.trimmed();
     if (wanted.isEmpty())

@@ -25,6 +25,6 @@ bool keepsTextOnQuit(const QString &text, const QString &startingText);
 // surrounding white space removed. Only comments numbered above
 // `heldAtOpen` (the highest board number the topic held when the composer
 // opened) count: an older comment with the same words is someone else's.
-std::optional<int> findOwnComment(const QList<Comment> &comments, const QString &sentText, int heldAtOpen);
+std::optional<qint64> findOwnComment(const QList<Comment> &comments, const QString &sentText, qint64 heldAtOpen);
 
 } // namespace compose_rules

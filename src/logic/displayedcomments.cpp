@@ -26,13 +26,13 @@ bool DisplayedComments::update(const QList<Comment> &all, quint64 revision)
 
 void DisplayedComments::setFilter(CommentFilterLevel level) { _filter = level; }
 
-void DisplayedComments::setHiddenNos(QSet<int> nos)
+void DisplayedComments::setHiddenNos(QSet<qint64> nos)
 {
     _hidden = std::move(nos);
     ++_hiddenChanges;
 }
 
-void DisplayedComments::hide(int no)
+void DisplayedComments::hide(qint64 no)
 {
     if (_hidden.contains(no))
         return;
@@ -42,7 +42,7 @@ void DisplayedComments::hide(int no)
 
 int DisplayedComments::pageCount() const { return topic_pages::pageCount(count()); }
 
-std::optional<int> DisplayedComments::indexOfNo(int no) const
+std::optional<int> DisplayedComments::indexOfNo(qint64 no) const
 {
     for (qsizetype i = 0; i < _displayed.size(); ++i)
         if (_displayed.at(i).no == no)
@@ -50,14 +50,14 @@ std::optional<int> DisplayedComments::indexOfNo(int no) const
     return std::nullopt;
 }
 
-std::optional<int> DisplayedComments::pageOfNo(int no) const
+std::optional<int> DisplayedComments::pageOfNo(qint64 no) const
 {
     if (const auto index = indexOfNo(no))
         return topic_pages::pageOfIndex(*index);
     return std::nullopt;
 }
 
-std::optional<int> DisplayedComments::firstNoOfPage(int page) const
+std::optional<qint64> DisplayedComments::firstNoOfPage(int page) const
 {
     return noOnPage(page, 0);
 }
@@ -74,7 +74,7 @@ QList<int> DisplayedComments::positionsOfPage(int page) const
     return _positions.mid(range.first, range.size());
 }
 
-std::optional<int> DisplayedComments::noOnPage(int page, int item) const
+std::optional<qint64> DisplayedComments::noOnPage(int page, int item) const
 {
     const auto range = topic_pages::pageRange(page, count());
     if (item < 0 || item >= range.size())
@@ -82,7 +82,7 @@ std::optional<int> DisplayedComments::noOnPage(int page, int item) const
     return _displayed.at(range.first + item).no;
 }
 
-std::optional<qint64> DisplayedComments::_ruleOf(int no) const
+std::optional<qint64> DisplayedComments::_ruleOf(qint64 no) const
 {
     if (const auto cached = _ruleByNo.constFind(no); cached != _ruleByNo.constEnd())
         return *cached;
@@ -93,11 +93,11 @@ std::optional<qint64> DisplayedComments::_ruleOf(int no) const
     return rule;
 }
 
-const Comment *DisplayedComments::_commentOf(int no) const
+const Comment *DisplayedComments::_commentOf(qint64 no) const
 {
     // The controller keeps its comments in number order: a binary search,
     // with no index over ten thousand comments built for the hundred shown.
-    const auto it = std::lower_bound(_all.cbegin(), _all.cend(), no, [](const Comment &c, int n) { return c.no < n; });
+    const auto it = std::lower_bound(_all.cbegin(), _all.cend(), no, [](const Comment &c, qint64 n) { return c.no < n; });
     if (it != _all.cend() && it->no == no)
         return &*it;
     for (const Comment &c : _all) // in case the order was ever broken
@@ -106,7 +106,7 @@ const Comment *DisplayedComments::_commentOf(int no) const
     return nullptr;
 }
 
-std::optional<DisplayedComments::Mute> DisplayedComments::muteOf(int no) const
+std::optional<DisplayedComments::Mute> DisplayedComments::muteOf(qint64 no) const
 {
     if (!_rules)
         return std::nullopt;
@@ -121,7 +121,7 @@ std::optional<DisplayedComments::Mute> DisplayedComments::muteOf(int no) const
     std::optional<qint64> rule = _ruleOf(no);
     if (!rule && _rules->muteReplies()) {
         if (const Comment *comment = _commentOf(no))
-            for (int anchored : comment->anchors)
+            for (qint64 anchored : comment->anchors)
                 if (anchored != no && (rule = _ruleOf(anchored)))
                     break;
     }
@@ -137,7 +137,7 @@ std::optional<DisplayedComments::Mute> DisplayedComments::muteOf(int no) const
     return Mute{*rule, muterule::label(*kept)};
 }
 
-QString DisplayedComments::collapsedRule(int no, CommentUserStatus status) const
+QString DisplayedComments::collapsedRule(qint64 no, CommentUserStatus status) const
 {
     if (status != CommentUserStatus::none || isOpened(no))
         return QString();

@@ -31,9 +31,9 @@ public:
 
     CommentFilterLevel filter() const { return _filter; }
     void setFilter(CommentFilterLevel level);
-    const QSet<int> &hiddenNos() const { return _hidden; }
-    void setHiddenNos(QSet<int> nos);
-    void hide(int no);
+    const QSet<qint64> &hiddenNos() const { return _hidden; }
+    void setHiddenNos(QSet<qint64> nos);
+    void hide(qint64 no);
 
     const QList<Comment> &comments() const { return _displayed; }
     // Positions in the controller's list of the displayed comments.
@@ -44,15 +44,15 @@ public:
     int pageCount() const;
     // Index in the displayed list of the comment numbered `no`; none when it
     // is not displayed (hidden, filtered out, not held).
-    std::optional<int> indexOfNo(int no) const;
+    std::optional<int> indexOfNo(qint64 no) const;
     // The page the comment numbered `no` is displayed on.
-    std::optional<int> pageOfNo(int no) const;
+    std::optional<int> pageOfNo(qint64 no) const;
     // The first displayed comment of a page: kept in sight across a filter change.
-    std::optional<int> firstNoOfPage(int page) const;
+    std::optional<qint64> firstNoOfPage(int page) const;
     QList<Comment> commentsOfPage(int page) const;
     QList<int> positionsOfPage(int page) const;
     // The number of the `item`-th comment of a page; none past its end.
-    std::optional<int> noOnPage(int page, int item) const;
+    std::optional<qint64> noOnPage(int page, int item) const;
 
     // The rules asked (none: nothing is muted). Not owned.
     void setMuteRules(MuteRules *rules) { _rules = rules; }
@@ -60,17 +60,17 @@ public:
     // given, asked when the comment is first shown and kept until the rules
     // or the comments change. With the rules' replies switch on, a comment
     // anchoring a comment muted by a rule is muted by that rule too.
-    std::optional<Mute> muteOf(int no) const;
+    std::optional<Mute> muteOf(qint64 no) const;
     // The rule a comment is drawn collapsed by: muted, not opened, and not
     // the reader's own clip (a clip is never hidden). Empty: drawn in full.
-    QString collapsedRule(int no, CommentUserStatus status) const;
+    QString collapsedRule(qint64 no, CommentUserStatus status) const;
     // A muted comment the reader opened shows in full in this view.
-    bool isOpened(int no) const { return _opened.contains(no); }
-    void open(int no) { _opened.insert(no); }
+    bool isOpened(qint64 no) const { return _opened.contains(no); }
+    void open(qint64 no) { _opened.insert(no); }
 
 private:
-    std::optional<qint64> _ruleOf(int no) const;
-    const Comment *_commentOf(int no) const;
+    std::optional<qint64> _ruleOf(qint64 no) const;
+    const Comment *_commentOf(qint64 no) const;
 
     struct Key {
         quint64 revision;
@@ -79,7 +79,7 @@ private:
         bool operator==(const Key &) const = default;
     };
     CommentFilterLevel _filter = CommentFilterLevel::all;
-    QSet<int> _hidden;
+    QSet<qint64> _hidden;
     quint64 _hiddenChanges = 0;
     QList<int> _positions;
     QList<Comment> _displayed;
@@ -88,12 +88,12 @@ private:
     MuteRules *_rules = nullptr;
     QList<Comment> _all; // shared with the controller's list
     quint64 _allRevision = 0;
-    QSet<int> _opened;
+    QSet<qint64> _opened;
     // Asked lazily, per comment shown: a page costs a hundred matches
     // whatever the topic's length. Dropped when the rules or comments change.
-    mutable QHash<int, std::optional<qint64>> _ruleByNo;
+    mutable QHash<qint64, std::optional<qint64>> _ruleByNo;
     mutable quint64 _rulesRevision = 0;
     mutable quint64 _cachedAllRevision = 0;
     // Comments whose hiding was counted for a rule in this view.
-    mutable QHash<int, qint64> _counted;
+    mutable QHash<qint64, qint64> _counted;
 };

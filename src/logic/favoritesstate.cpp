@@ -190,14 +190,14 @@ QCoro::Task<> FavoritesState::_checkOne(Json entry, QDateTime now, bool *request
     const qint64 id = json::member(entry, "id")->get<qint64>();
     if (watchedtopics::isTooOldToCheck(textOr(entry, "posted_at", QString()), now))
         co_return;
-    const int oldCount = topictile::commentCount(entry);
+    const qint64 oldCount = topictile::commentCount(entry);
     *requested = true;
     const Json meta = co_await api_service::fetchTopicMeta(id);
     if (!api_service::updateWatchedTopicFromMeta(meta) || !self)
         co_return;
 
     const Json *total = json::member(meta, "total");
-    const int newCount = total && total->is_number_integer() ? total->get<int>() : oldCount;
+    const qint64 newCount = total && total->is_number_integer() ? total->get<qint64>() : oldCount;
     const QString title = textOr(meta, "title", QStringLiteral("トピック"));
     const QString posted = textOr(meta, "posted_at", QString());
     // The list may have been reloaded meanwhile: the entry is found by id.

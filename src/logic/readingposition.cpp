@@ -25,7 +25,7 @@ QString ReadingPosition::_kScrollFrac(qint64 topicId) { return PrefKeys::scrollF
 void ReadingPosition::load()
 {
     const Preferences &prefs = Preferences::shared();
-    _savedNo = int(prefs.getInt(_kScroll(_topicId)).value_or(0));
+    _savedNo = prefs.getInt(_kScroll(_topicId)).value_or(0);
     _savedFraction = prefs.getReal(_kScrollFrac(_topicId)).value_or(0.0);
 }
 
@@ -68,7 +68,7 @@ void ReadingPosition::_perform()
     const std::optional<double> fraction = std::exchange(_pendingFraction, std::nullopt);
     if (!index || !fraction)
         return;
-    const std::optional<int> no = _numberAt(*index);
+    const std::optional<qint64> no = _numberAt(*index);
     if (!no)
         return;
     const double f = sanitizedFraction(*fraction);
@@ -104,7 +104,7 @@ void ReadingPosition::freeze() { _frozenUntil = _clock().addMSecs(_timings.freez
 
 bool ReadingPosition::frozen() const { return _clock() < _frozenUntil; }
 
-bool ReadingPosition::isForward(int no, double fraction, int savedNo, double savedFraction)
+bool ReadingPosition::isForward(qint64 no, double fraction, qint64 savedNo, double savedFraction)
 {
     if (no != savedNo)
         return no > savedNo;

@@ -31,7 +31,7 @@ public:
     using Clock = std::function<QDateTime()>;
     // Position in the comment list → that comment's number, or nullopt when
     // the list is empty (nothing to save then).
-    using NumberAt = std::function<std::optional<int>(int index)>;
+    using NumberAt = std::function<std::optional<qint64>(int index)>;
 
     ReadingPosition(qint64 topicId, bool rememberPosition, NumberAt numberAt, Clock clock = {}, Timings timings = {});
     ReadingPosition(const ReadingPosition &) = delete;
@@ -57,7 +57,7 @@ public:
     void freeze();
     bool frozen() const;
 
-    int savedCommentNo() const { return _savedNo; }
+    qint64 savedCommentNo() const { return _savedNo; }
     double savedLocalFraction() const { return _savedFraction; }
     bool rememberPosition() const { return _remember; }
     bool hasPending() const { return _pendingIndex.has_value(); }
@@ -67,7 +67,7 @@ public:
     int saveDelayMs() const;
 
     // Forward-only rule: whether (no, fraction) lies beyond the saved position.
-    static bool isForward(int no, double fraction, int savedNo, double savedFraction);
+    static bool isForward(qint64 no, double fraction, qint64 savedNo, double savedFraction);
     // NaN and infinities become 0; the rest is limited to 0 … 1.
     static double sanitizedFraction(double fraction);
 
@@ -79,7 +79,7 @@ private:
     NumberAt _numberAt;
     Clock _clock;
     Timings _timings;
-    int _savedNo = 0;
+    qint64 _savedNo = 0;
     double _savedFraction = 0.0;
     std::optional<int> _pendingIndex;
     std::optional<double> _pendingFraction;
@@ -113,7 +113,7 @@ struct PageState {
     bool restoring = false;
     CommentFilterLevel filter = CommentFilterLevel::all;
     bool laidOut = false;
-    int controllerCommentCount = 0;
+    qint64 controllerCommentCount = 0;
     double scrollOffset = 0.0;
 };
 std::optional<SaveRequest> saveFromPage(const PageState &state, const QList<int> &pagePositions,

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-ScrollRestore::Decision ScrollRestore::begin(std::optional<int> targetNo, bool controllerLoading, int savedCommentNo)
+ScrollRestore::Decision ScrollRestore::begin(std::optional<qint64> targetNo, bool controllerLoading, qint64 savedCommentNo)
 {
     if (_done && !targetNo)
         return Decision::skip;
@@ -16,7 +16,7 @@ ScrollRestore::Decision ScrollRestore::begin(std::optional<int> targetNo, bool c
         return Decision::skip;
     if (controllerLoading || _restoring)
         return Decision::skip;
-    const int target = targetNo.value_or(savedCommentNo);
+    const qint64 target = targetNo.value_or(savedCommentNo);
     if (target <= 0) {
         _done = true;
         return Decision::nothing;

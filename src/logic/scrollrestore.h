@@ -36,8 +36,8 @@ public:
 
     // Step one. `targetNo` is an explicit comment (a jump); without one the
     // saved position is the target.
-    Decision begin(std::optional<int> targetNo, bool controllerLoading, int savedCommentNo);
-    int target() const { return _target; }
+    Decision begin(std::optional<qint64> targetNo, bool controllerLoading, qint64 savedCommentNo);
+    qint64 target() const { return _target; }
 
     // The target sits at this index of the displayed list: the page to show,
     // which from now on is built far ahead.

@@ -99,7 +99,7 @@ QCoro::Task<> SearchState::performSearch(QString query, bool loadMore)
             for (const Json &element : *list)
                 received.append(Topic::fromJson(element));
         }
-        const int total = int(json::optInt(answer, "total_count").value_or(0));
+        const qint64 total = json::optInt(answer, "total_count").value_or(0);
 
         _currentQuery = query;
         _failedQuery.clear();

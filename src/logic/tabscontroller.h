@@ -11,9 +11,9 @@
 struct TopicTab {
     qint64 topicId = 0;
     QString title;
-    int commentCount = 0;
+    qint64 commentCount = 0;
     QString postedAt;
-    std::optional<int> initialCommentNo; // the comment the view opens at (a clip's)
+    std::optional<qint64> initialCommentNo; // the comment the view opens at (a clip's)
     QStringList markedWords;             // normalised words marked in the bodies (a stored search's)
     bool operator==(const TopicTab &) const = default;
 };

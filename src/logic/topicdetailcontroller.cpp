@@ -45,13 +45,13 @@ QList<Comment> commentsFrom(const Json *list)
 
 } // namespace
 
-TopicDetailController::TopicDetailController(qint64 topicId, QString title, int commentCount, QString postedAt,
+TopicDetailController::TopicDetailController(qint64 topicId, QString title, qint64 commentCount, QString postedAt,
                                              bool rememberPosition, Options options)
     : _topicId(topicId), _title(std::move(title)), _commentCount(commentCount), _postedAt(std::move(postedAt)),
       _options(std::move(options)),
       _position(
           topicId, rememberPosition,
-          [this](int index) -> std::optional<int> {
+          [this](int index) -> std::optional<qint64> {
               if (_comments.isEmpty())
                   return std::nullopt;
               return _comments.at(std::clamp<qsizetype>(index, 0, _comments.size() - 1)).no;
@@ -61,7 +61,7 @@ TopicDetailController::TopicDetailController(qint64 topicId, QString title, int 
 }
 
 std::shared_ptr<TopicDetailController> TopicDetailController::create(qint64 topicId, const QString &title,
-                                                                     int commentCount, const QString &postedAt,
+                                                                     qint64 commentCount, const QString &postedAt,
                                                                      bool rememberPosition, Options options)
 {
     return std::make_shared<TopicDetailController>(topicId, title, commentCount, postedAt, rememberPosition,
@@ -88,7 +88,7 @@ QCoro::Task<> TopicDetailController::init()
     _loadSavedScroll();
 
     _clippedLabelIds.clear();
-    const QHash<int, qint64> clips = api_service::getClippedLabelsForTopic(_topicId);
+    const QHash<qint64, qint64> clips = api_service::getClippedLabelsForTopic(_topicId);
     for (auto it = clips.cbegin(); it != clips.cend(); ++it)
         _clippedLabelIds.insert(it.key(), it.value());
     _clipsSub = clipsUpdateNotifier().listen([this] { _followClipChanges(); });
@@ -117,7 +117,7 @@ QCoro::Task<> TopicDetailController::fetchFirstPage()
         const bool old = _isOld();
         const Json page = co_await api_service::fetchCommentsWithPagination(_topicId, kPageLimit, 0, old);
         QList<Comment> received = commentsFrom(json::member(page, "comments"));
-        const int total = firstPageTotal(int(received.size()), json::optInt(page, "total"), _commentCount);
+        const qint64 total = firstPageTotal(received.size(), json::optInt(page, "total"), _commentCount);
         received.append(_readLocalComments());
         _comments = std::move(received);
         _total = total;
@@ -175,24 +175,24 @@ QCoro::Task<int> TopicDetailController::fetchDelta()
     int added = 0;
     std::exception_ptr failure;
     try {
-        const int start = _maxRemoteNo < 1 ? lastRemoteNo() : _maxRemoteNo;
+        const qint64 start = _maxRemoteNo < 1 ? lastRemoteNo() : _maxRemoteNo;
         const bool old = _isOld();
         const Json page = co_await api_service::fetchCommentsWithPagination(_topicId, kPageLimit, start, old);
-        const int reported = int(json::optInt(page, "total").value_or(0));
+        const qint64 reported = json::optInt(page, "total").value_or(0);
         const Json *list = json::member(page, "comments");
         QList<Comment> collected;
-        QSet<int> collectedNos;
+        QSet<qint64> collectedNos;
         if (list && list->is_array()) {
             for (const Json &element : *list) {
                 const std::optional<qint64> no = json::optInt(element, "no");
-                if (!no || *no < 1 || _indexByNo.contains(int(*no)) || collectedNos.contains(int(*no)))
+                if (!no || *no < 1 || _indexByNo.contains(*no) || collectedNos.contains(*no))
                     continue;
                 collected.append(Comment::fromJson(element));
-                collectedNos.insert(int(*no));
+                collectedNos.insert(*no);
             }
         }
         if (!collected.isEmpty()) {
-            int highest = _maxRemoteNo;
+            qint64 highest = _maxRemoteNo;
             for (const Comment &c : std::as_const(collected))
                 highest = std::max(highest, c.no);
             _comments.append(collected);
@@ -227,8 +227,8 @@ QCoro::Task<> TopicDetailController::hardReload()
     // What the reader sees comes back when the board fails: a reload that
     // cannot reach the board must not empty the topic on screen.
     QList<Comment> shown = _comments;
-    const int shownTotal = _total;
-    const int shownMaxRemoteNo = _maxRemoteNo;
+    const qint64 shownTotal = _total;
+    const qint64 shownMaxRemoteNo = _maxRemoteNo;
     try {
         _comments.clear();
         ++_commentsRevision;
@@ -240,7 +240,7 @@ QCoro::Task<> TopicDetailController::hardReload()
         const bool old = _isOld();
         const Json page = co_await api_service::fetchCommentsWithPagination(_topicId, kPageLimit, 0, old);
         QList<Comment> received = commentsFrom(json::member(page, "comments"));
-        _total = int(json::optInt(page, "total").value_or(received.size()));
+        _total = json::optInt(page, "total").value_or(received.size());
         _comments = std::move(received);
         _rebuildIndex();
         _recordTotal();
@@ -273,7 +273,7 @@ std::chrono::milliseconds TopicDetailController::_deltaWait() const
     return std::chrono::milliseconds(std::max<qint64>(0, left));
 }
 
-QCoro::Task<bool> TopicDetailController::ensureContainsNo(int no)
+QCoro::Task<bool> TopicDetailController::ensureContainsNo(qint64 no)
 {
     const auto keep = weak_from_this().lock();
     if (_containsAnywhere(no))
@@ -302,7 +302,7 @@ QCoro::Task<bool> TopicDetailController::ensureContainsNo(int no)
     co_return _containsAnywhere(no);
 }
 
-bool TopicDetailController::_containsAnywhere(int no) const
+bool TopicDetailController::_containsAnywhere(qint64 no) const
 {
     if (_indexByNo.contains(no))
         return true;
@@ -312,7 +312,7 @@ bool TopicDetailController::_containsAnywhere(int no) const
     return false;
 }
 
-std::optional<Comment> TopicDetailController::getCommentByNo(int no) const
+std::optional<Comment> TopicDetailController::getCommentByNo(qint64 no) const
 {
     for (const Comment &c : _comments)
         if (c.no == no)
@@ -320,7 +320,7 @@ std::optional<Comment> TopicDetailController::getCommentByNo(int no) const
     return std::nullopt;
 }
 
-CommentUserStatus TopicDetailController::getUserStatus(int no) const
+CommentUserStatus TopicDetailController::getUserStatus(qint64 no) const
 {
     const auto it = _clippedLabelIds.constFind(no);
     if (it == _clippedLabelIds.constEnd())
@@ -371,7 +371,7 @@ void TopicDetailController::_followClipChanges()
         return;
     bool changed = false;
     try {
-        const QHash<int, qint64> clips = api_service::getClippedLabelsForTopic(_topicId);
+        const QHash<qint64, qint64> clips = api_service::getClippedLabelsForTopic(_topicId);
         if (clips != _clippedLabelIds) {
             _clippedLabelIds = clips;
             changed = true;
@@ -413,7 +413,7 @@ void TopicDetailController::checkDraft()
     _notify();
 }
 
-void TopicDetailController::updateMetadata(int commentCount, const QString &postedAt, const QString &title)
+void TopicDetailController::updateMetadata(qint64 commentCount, const QString &postedAt, const QString &title)
 {
     _commentCount = commentCount;
     _postedAt = postedAt;
@@ -421,16 +421,16 @@ void TopicDetailController::updateMetadata(int commentCount, const QString &post
     api_service::addWatchedTopic(_topicId, _title, _commentCount, _postedAt);
 }
 
-int TopicDetailController::lastRemoteNo() const
+qint64 TopicDetailController::lastRemoteNo() const
 {
-    int highest = 0;
+    qint64 highest = 0;
     for (const Comment &c : _comments)
         if (!c.isLocal)
             highest = std::max(highest, c.no);
     return highest;
 }
 
-QString TopicDetailController::keyForCommentNo(int no)
+QString TopicDetailController::keyForCommentNo(qint64 no)
 {
     auto it = _keysByNo.find(no);
     if (it == _keysByNo.end())
@@ -470,7 +470,7 @@ void TopicDetailController::_rebuildIndex()
     _indexByNo.clear();
     _indexByNo.reserve(_comments.size());
     for (qsizetype i = 0; i < _comments.size(); ++i) {
-        const int no = _comments.at(i).no;
+        const qint64 no = _comments.at(i).no;
         if (no >= 1)
             _indexByNo.insert(no, int(i));
     }
@@ -501,9 +501,9 @@ bool TopicDetailController::isOldPostedAt(const QString &postedAt, const QDateTi
     return days > kOldTopicDays;
 }
 
-int TopicDetailController::firstPageTotal(int received, std::optional<qint64> reported, int commentCount)
+qint64 TopicDetailController::firstPageTotal(qint64 received, std::optional<qint64> reported, qint64 commentCount)
 {
-    int total = reported ? int(*reported) : received;
+    qint64 total = reported ? *reported : received;
     if (received >= total && commentCount > total)
         total = commentCount;
     return total;

@@ -40,9 +40,9 @@ public:
     static constexpr int kEnsureMaxDeltas = 8;
     static constexpr int kOldTopicDays = 30;
 
-    TopicDetailController(qint64 topicId, QString title, int commentCount, QString postedAt, bool rememberPosition,
+    TopicDetailController(qint64 topicId, QString title, qint64 commentCount, QString postedAt, bool rememberPosition,
                           Options options = {});
-    static std::shared_ptr<TopicDetailController> create(qint64 topicId, const QString &title, int commentCount,
+    static std::shared_ptr<TopicDetailController> create(qint64 topicId, const QString &title, qint64 commentCount,
                                                          const QString &postedAt, bool rememberPosition,
                                                          Options options = {});
     ~TopicDetailController() override;
@@ -71,14 +71,14 @@ public:
     // it is. A delta the throttle refuses is waited for, not taken as the end
     // (a far jump needs several in a row); false when the board has no such
     // comment yet or the controller was disposed. A failed delta reaches the caller.
-    QCoro::Task<bool> ensureContainsNo(int no);
+    QCoro::Task<bool> ensureContainsNo(qint64 no);
 
-    std::optional<Comment> getCommentByNo(int no) const;
-    CommentUserStatus getUserStatus(int no) const;
-    bool isClipped(int no) const { return _clippedLabelIds.contains(no); }
+    std::optional<Comment> getCommentByNo(qint64 no) const;
+    CommentUserStatus getUserStatus(qint64 no) const;
+    bool isClipped(qint64 no) const { return _clippedLabelIds.contains(no); }
     // A vote the board accepted shows at once; the stored comment keeps the
     // counts last received from the board.
-    void addVoteInMemory(int no, bool plus)
+    void addVoteInMemory(qint64 no, bool plus)
     {
         const auto it = _indexByNo.constFind(no);
         if (it == _indexByNo.cend())
@@ -96,10 +96,10 @@ public:
     void clipAsOwnComment(const Comment &comment, qint64 labelId);
     void checkDraft();
     // New opener data; records the topic as viewed again. No notification.
-    void updateMetadata(int commentCount, const QString &postedAt, const QString &title);
-    int lastRemoteNo() const;
+    void updateMetadata(qint64 commentCount, const QString &postedAt, const QString &title);
+    qint64 lastRemoteNo() const;
     // Stable per number for the controller's life: "comment_<no>".
-    QString keyForCommentNo(int no);
+    QString keyForCommentNo(qint64 no);
 
     // Reading position.
     void _loadSavedScroll() { _position.load(); }
@@ -109,7 +109,7 @@ public:
     void _freezeSaving() { _position.freeze(); }
     bool _savingFrozen() const { return _position.frozen(); }
     static QString _kScrollFrac(qint64 topicId) { return ReadingPosition::_kScrollFrac(topicId); }
-    int savedCommentNo() const { return _position.savedCommentNo(); }
+    qint64 savedCommentNo() const { return _position.savedCommentNo(); }
     double savedLocalFraction() const { return _position.savedLocalFraction(); }
     const ReadingPosition &readingPosition() const { return _position; }
 
@@ -120,21 +120,21 @@ public:
     // Read-only state.
     qint64 topicId() const { return _topicId; }
     QString title() const { return _title; }
-    int commentCount() const { return _commentCount; }
+    qint64 commentCount() const { return _commentCount; }
     QString postedAt() const { return _postedAt; }
     bool rememberPosition() const { return _position.rememberPosition(); }
     const QList<Comment> &comments() const { return _comments; }
     // Changes whenever `comments` does, so views can keep what they derived from it.
     quint64 commentsRevision() const { return _commentsRevision; }
-    const QHash<int, int> &indexByNo() const { return _indexByNo; }
-    bool holdsNo(int no) const { return _indexByNo.contains(no); }
-    int maxRemoteNo() const { return _maxRemoteNo; }
-    int total() const { return _total; }
+    const QHash<qint64, int> &indexByNo() const { return _indexByNo; }
+    bool holdsNo(qint64 no) const { return _indexByNo.contains(no); }
+    qint64 maxRemoteNo() const { return _maxRemoteNo; }
+    qint64 total() const { return _total; }
     bool isLoading() const { return _isLoading; }
     bool isFetchingDelta() const { return _isFetchingDelta; }
     bool hasDraft() const { return _hasDraft; }
     std::optional<qint64> myCommentLabelId() const { return _myCommentLabelId; }
-    const QHash<int, qint64> &clippedLabelIds() const { return _clippedLabelIds; }
+    const QHash<qint64, qint64> &clippedLabelIds() const { return _clippedLabelIds; }
 
     // A topic is old when postedAt starts with a year/month/day date whose
     // local midnight lies more than 30 whole days before now.
@@ -142,7 +142,7 @@ public:
     bool _isOld() const { return isOldPostedAt(_postedAt, _now()); }
     // The first page's total: the board's, or the number received without
     // one; raised to the opener's count when everything was received.
-    static int firstPageTotal(int received, std::optional<qint64> reported, int commentCount);
+    static qint64 firstPageTotal(qint64 received, std::optional<qint64> reported, qint64 commentCount);
 
 private:
     void _notify();
@@ -153,29 +153,29 @@ private:
     QList<Comment> _readLocalComments() const;
     void _rebuildIndex();
     void _recordTotal();
-    bool _containsAnywhere(int no) const;
+    bool _containsAnywhere(qint64 no) const;
     // How long until the throttle lets the next delta go (zero: now).
     std::chrono::milliseconds _deltaWait() const;
 
     qint64 _topicId;
     QString _title;
-    int _commentCount;
+    qint64 _commentCount;
     QString _postedAt;
     Options _options;
     ReadingPosition _position;
 
     QList<Comment> _comments;
-    QHash<int, int> _indexByNo;
-    int _maxRemoteNo = 0;
-    int _total = 0;
+    QHash<qint64, int> _indexByNo; // number → index in _comments
+    qint64 _maxRemoteNo = 0;
+    qint64 _total = 0;
     bool _isLoading = true;
     bool _isFetchingDelta = false;
     std::optional<QString> _loadError;
     std::optional<QDateTime> _lastDeltaAt;
-    QHash<int, qint64> _clippedLabelIds;
+    QHash<qint64, qint64> _clippedLabelIds;
     std::optional<qint64> _myCommentLabelId;
     bool _hasDraft = false;
-    QHash<int, QString> _keysByNo;
+    QHash<qint64, QString> _keysByNo;
     bool _disposed = false;
     bool _announcing = false; // raising clipsUpdateNotifier for its own change
     Observable::Subscription _clipsSub;

@@ -5,9 +5,9 @@
 namespace topic_navigation {
 
 namespace {
-QList<int> unreadNumbers(const QList<Comment> &comments, int savedNo)
+QList<qint64> unreadNumbers(const QList<Comment> &comments, qint64 savedNo)
 {
-    QList<int> unread;
+    QList<qint64> unread;
     if (savedNo <= 0)
         return unread;
     for (const Comment &c : comments)
@@ -17,21 +17,21 @@ QList<int> unreadNumbers(const QList<Comment> &comments, int savedNo)
 }
 } // namespace
 
-std::optional<int> nextUnread(const QList<Comment> &comments, int savedNo, std::optional<int> visibleNo)
+std::optional<qint64> nextUnread(const QList<Comment> &comments, qint64 savedNo, std::optional<qint64> visibleNo)
 {
-    const QList<int> unread = unreadNumbers(comments, savedNo);
+    const QList<qint64> unread = unreadNumbers(comments, savedNo);
     if (unread.isEmpty())
         return std::nullopt;
-    const int after = visibleNo ? std::max(savedNo, *visibleNo) : savedNo;
-    for (int no : unread)
+    const qint64 after = visibleNo ? std::max(savedNo, *visibleNo) : savedNo;
+    for (qint64 no : unread)
         if (no > after)
             return no;
     return unread.first();
 }
 
-std::optional<int> prevUnread(const QList<Comment> &comments, int savedNo, std::optional<int> visibleNo)
+std::optional<qint64> prevUnread(const QList<Comment> &comments, qint64 savedNo, std::optional<qint64> visibleNo)
 {
-    const QList<int> unread = unreadNumbers(comments, savedNo);
+    const QList<qint64> unread = unreadNumbers(comments, savedNo);
     if (unread.isEmpty())
         return std::nullopt;
     if (visibleNo && savedNo < *visibleNo) {
@@ -42,10 +42,10 @@ std::optional<int> prevUnread(const QList<Comment> &comments, int savedNo, std::
     return unread.last();
 }
 
-std::optional<int> parseJumpNumber(const QString &text)
+std::optional<qint64> parseJumpNumber(const QString &text)
 {
     bool ok = false;
-    const int no = text.normalized(QString::NormalizationForm_KC).trimmed().toInt(&ok, 10);
+    const qint64 no = text.normalized(QString::NormalizationForm_KC).trimmed().toLongLong(&ok, 10);
     if (!ok || no <= 0)
         return std::nullopt;
     return no;

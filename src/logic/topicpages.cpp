@@ -62,14 +62,14 @@ QString loadMoreLabel(bool loadingMore)
     return loadingMore ? QStringLiteral("読み込み中…") : QStringLiteral("さらに読み込む");
 }
 
-bool showsContinue(int savedCommentNo, bool restoreDone, CommentFilterLevel filter)
+bool showsContinue(qint64 savedCommentNo, bool restoreDone, CommentFilterLevel filter)
 {
     return savedCommentNo > 0 && !restoreDone && filter == CommentFilterLevel::all;
 }
 
-QString continueLabel(int savedCommentNo) { return QStringLiteral("続き: No.") + QString::number(savedCommentNo); }
+QString continueLabel(qint64 savedCommentNo) { return QStringLiteral("続き: No.") + QString::number(savedCommentNo); }
 
-QString subtitle(const QString &postedAt, int total, int openerCount, CommentFilterLevel filter, int displayedCount)
+QString subtitle(const QString &postedAt, qint64 total, qint64 openerCount, CommentFilterLevel filter, int displayedCount)
 {
     if (filter != CommentFilterLevel::all)
         return QStringLiteral("絞り込み中: ") + QString::number(displayedCount) + QStringLiteral("件を表示");

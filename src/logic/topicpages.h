@@ -60,11 +60,11 @@ bool showsLoadMore(int page, int displayedCount, CommentFilterLevel filter);
 QString loadMoreLabel(bool loadingMore);
 // "続き: No." + the saved number, while the saved position was not reached
 // and no filter is active.
-bool showsContinue(int savedCommentNo, bool restoreDone, CommentFilterLevel filter);
-QString continueLabel(int savedCommentNo);
+bool showsContinue(qint64 savedCommentNo, bool restoreDone, CommentFilterLevel filter);
+QString continueLabel(qint64 savedCommentNo);
 // Subtitle under the title: posting time and total, or the filtered count.
 // A total below 1 falls back to the opener's count.
-QString subtitle(const QString &postedAt, int total, int openerCount, CommentFilterLevel filter, int displayedCount);
+QString subtitle(const QString &postedAt, qint64 total, qint64 openerCount, CommentFilterLevel filter, int displayedCount);
 QString emptyText(CommentFilterLevel filter);
 // A first page that failed with nothing stored: said as a failure, with the
 // reason under it and a retry, never as an empty topic.

@@ -4,17 +4,17 @@
 
 namespace topic_search {
 
-std::optional<int> numberInText(const QString &text)
+std::optional<qint64> numberInText(const QString &text)
 {
     const QString n = text.normalized(QString::NormalizationForm_KC);
-    if (n.isEmpty() || n.size() > 9)
+    if (n.isEmpty() || n.size() > 18)
         return std::nullopt;
     for (QChar c : n)
         if (c < u'0' || c > u'9')
             return std::nullopt;
     if (n.size() > 1 && n.front() == u'0')
         return std::nullopt;
-    return n.toInt();
+    return n.toLongLong();
 }
 
 Matcher::Matcher(const QString &text) : _text(text), _no(numberInText(text))

@@ -14,7 +14,7 @@ namespace topic_search {
 // The comment number a text names: decimal digits only, written as the
 // number itself is ("12", not "012" or "+12"). Full-width digits typed with
 // a Japanese input method count ("１２" names 12).
-std::optional<int> numberInText(const QString &text);
+std::optional<qint64> numberInText(const QString &text);
 
 // One query, prepared once for a run over many comments: a comment matches
 // when its body contains the text in any letter case, or when its number
@@ -27,7 +27,7 @@ public:
 
 private:
     QString _text;
-    std::optional<int> _no;
+    std::optional<qint64> _no;
     Qt::CaseSensitivity _case = Qt::CaseInsensitive;
 };
 
@@ -40,7 +40,7 @@ QList<int> matchingPositions(const QList<Comment> &comments, const QString &text
 // hidden comments do not limit it.
 struct Hits {
     QString query; // trimmed
-    QList<int> numbers;
+    QList<qint64> numbers;
 };
 Hits hitsFor(const QList<Comment> &comments, const QString &text);
 

@@ -4,4 +4,4 @@
 #include <QString>
 #include <functional>
 
-using TopicOpenAction = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt)>;
+using TopicOpenAction = std::function<void(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt)>;

@@ -9,7 +9,7 @@
 
 namespace topictile {
 
-int commentCount(const Json &topic)
+qint64 commentCount(const Json &topic)
 {
     if (!topic.is_object())
         return 0;
@@ -17,7 +17,9 @@ int commentCount(const Json &topic)
     if (it == topic.end() || it->is_null())
         return 0;
     qint64 value = 0;
-    if (it->is_number_integer()) {
+    if (it->is_number_unsigned()) {
+        value = qint64(std::min<quint64>(it->get<quint64>(), quint64(std::numeric_limits<qint64>::max())));
+    } else if (it->is_number_integer()) {
         value = it->get<qint64>();
     } else {
         // The text form: a string as it stands, anything else as JSON text
@@ -28,7 +30,7 @@ int commentCount(const Json &topic)
         if (!ok)
             return 0;
     }
-    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return value;
 }
 
 qint64 topicId(const Json &topic)
@@ -110,13 +112,13 @@ bool isOldDay(const std::optional<QDate> &posted, const QDateTime &now)
     return ms >= 0 && ms / msPerDay >= oldAfterDays;
 }
 
-TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
+TopicTileDisplayData calculateDisplayData(bool isCached, qint64 savedNo, qint64 commentCount, const QString &posted,
                                           const QDateTime &now)
 {
     return calculateDisplayData(isCached, savedNo, commentCount, posted, postedDay(posted), now);
 }
 
-TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
+TopicTileDisplayData calculateDisplayData(bool isCached, qint64 savedNo, qint64 commentCount, const QString &posted,
                                           const std::optional<QDate> &day, const QDateTime &now)
 {
     TopicTileDisplayData d;
@@ -125,9 +127,9 @@ TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commen
         d.countText = QString::number(commentCount) + QLatin1Char(' ') + posted;
         return d;
     }
-    int read = savedNo;
+    qint64 read = savedNo;
     if (read > 0 && commentCount > 0)
-        read = int(qMax<qint64>(0, qMin<qint64>(qint64(savedNo) + readAhead, commentCount)));
+        read = qMax<qint64>(0, qMin<qint64>(savedNo + readAhead, commentCount));
     d.countText = (read < 1 ? QStringLiteral("0") : QString::number(read)) + QLatin1Char('/')
                   + QString::number(commentCount) + QLatin1Char(' ') + posted;
     d.hasUnread = read < commentCount;

@@ -27,7 +27,7 @@ inline constexpr int oldAfterDays = 31;
 inline constexpr int readAhead = 6;
 
 // "comments" as an integer, or its text form parsed; 0 when neither works.
-int commentCount(const Json &topic);
+qint64 commentCount(const Json &topic);
 // "id" when it is an integer, else 0.
 qint64 topicId(const Json &topic);
 // "title" with line breaks and tabs folded to spaces, or "タイトル不明" when
@@ -49,10 +49,10 @@ std::optional<QDate> postedDay(const QString &posted);
 // isOld for a text whose date postedDay read (nothing: not old).
 bool isOldDay(const std::optional<QDate> &day, const QDateTime &now);
 
-TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
+TopicTileDisplayData calculateDisplayData(bool isCached, qint64 savedNo, qint64 commentCount, const QString &posted,
                                           const QDateTime &now);
 // The same with the posting text's date already read.
-TopicTileDisplayData calculateDisplayData(bool isCached, int savedNo, int commentCount, const QString &posted,
+TopicTileDisplayData calculateDisplayData(bool isCached, qint64 savedNo, qint64 commentCount, const QString &posted,
                                           const std::optional<QDate> &day, const QDateTime &now);
 TopicTileBackground background(bool isCached, bool isOld);
 // The line under the title: "コメント: " and the count text.

@@ -125,7 +125,7 @@ QCoro::Task<> TopicTileState::refreshTogether(QList<TopicTileState *> tiles)
         QPointer<TopicTileState> tile;
         qint64 id = 0;
         bool cached = false;
-        int saved = 0;
+        qint64 saved = 0;
     };
     std::vector<Read> reads;
     QList<qint64> ids;
@@ -155,7 +155,7 @@ QCoro::Task<> TopicTileState::refreshTogether(QList<TopicTileState *> tiles)
         r.cached = cached.contains(r.id);
         if (r.cached) {
             const qint64 stored = CacheService::getPrefs().getInt(PrefKeys::scroll(r.id)).value_or(0);
-            r.saved = int(std::clamp<qint64>(stored, 0, std::numeric_limits<int>::max()));
+            r.saved = std::max<qint64>(stored, 0);
         }
     }
     QPointer<const QObject> owner;

@@ -35,7 +35,7 @@ public:
     qint64 tileTopicId() const override { return topicId(); }
 
     bool isCached() const { return _isCached; }
-    int savedNo() const { return _savedNo; }
+    qint64 savedNo() const { return _savedNo; }
     bool hasDraft() const { return _hasDraft; }
     bool isOpening() const { return _isOpening; }
 
@@ -44,7 +44,7 @@ public:
     QString thumb() const;
     // Read from the topic map when it is given or changed (not at every
     // layout and paint): the count, the posting text and its date.
-    int commentCount() const { return _count; }
+    qint64 commentCount() const { return _count; }
     QString postedText() const { return _posted; }
     // Cheap: the age is worked out from the date read, so the tile asks at every paint.
     TopicTileDisplayData displayData(const QDateTime &now = QDateTime::currentDateTime()) const;
@@ -73,12 +73,12 @@ private:
     void _takeStoredRow(const Json &row);
 
     std::shared_ptr<Json> _topic;
-    int _count = 0;
+    qint64 _count = 0;
     QString _posted;
     std::optional<QDate> _postedDay;
     TopicTileController *_controller;
     bool _isCached = false;
-    int _savedNo = 0;
+    qint64 _savedNo = 0;
     bool _hasDraft = false;
     bool _isOpening = false;
     // Counts polls so a newer wait supersedes an older one.

@@ -251,7 +251,7 @@ void AppDatabase::updateTopics(const QList<TopicsCompanion> &changes)
     });
 }
 
-void AppDatabase::markTopicAsViewed(qint64 topicId, int commentCount, const std::optional<QString> &postedAt,
+void AppDatabase::markTopicAsViewed(qint64 topicId, qint64 commentCount, const std::optional<QString> &postedAt,
                                     const QString &title)
 {
     updateTopics({TopicsCompanion{.id = topicId,
@@ -303,7 +303,7 @@ void AppDatabase::updateComments(const QList<CommentsCompanion> &changes)
     });
 }
 
-void AppDatabase::toggleClip(qint64 topicId, int number)
+void AppDatabase::toggleClip(qint64 topicId, qint64 number)
 {
     updateComments({CommentsCompanion{.topicId = topicId, .number = number, .isClipped = false, .clippedAt = std::nullopt}});
 }

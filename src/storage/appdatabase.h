@@ -89,7 +89,7 @@ public:
     // Topics with a last-viewed time, newest first, at most historyLimit.
     QList<TopicEntry> getHistory();
     // Sets title, count, posting time (null written as null) and last-viewed = now.
-    void markTopicAsViewed(qint64 topicId, int commentCount, const std::optional<QString> &postedAt,
+    void markTopicAsViewed(qint64 topicId, qint64 commentCount, const std::optional<QString> &postedAt,
                            const QString &title);
 
     // --- comments
@@ -105,14 +105,14 @@ public:
     // required); missing rows change nothing.
     void updateComments(const QList<CommentsCompanion> &changes);
     // Always un-clips (mark off, clip time null), keeping memo and label.
-    void toggleClip(qint64 topicId, int number);
+    void toggleClip(qint64 topicId, qint64 number);
     // By number ascending.
     QList<CommentEntry> getCommentsForTopic(qint64 topicId);
     // The same rows read straight into board records, for opening a stored
     // topic: a null name is "匿名", a null posting time empty, no link
     // previews, never local. Same order and errors as getCommentsForTopic.
     QList<Comment> getCommentRecordsForTopic(qint64 topicId);
-    std::optional<CommentEntry> getComment(qint64 topicId, int number);
+    std::optional<CommentEntry> getComment(qint64 topicId, qint64 number);
     bool hasCommentsForTopic(qint64 topicId);
     // Whether the topic has a stored comment that is not a clip: clips alone
     // (kept through deleteUnclippedComments, or clipped from a topic never
@@ -127,7 +127,7 @@ public:
     QList<ClippedCommentEntry> getClippedComments();
     // The same clips of one topic, as number → label id: a look-up by the
     // topic's key instead of a pass over every stored comment.
-    QHash<int, qint64> getClippedLabelsForTopic(qint64 topicId);
+    QHash<qint64, qint64> getClippedLabelsForTopic(qint64 topicId);
 
     // --- labels (stored rows only; the "no label" entry 0 is never stored)
     QList<ClipLabel> getClipLabels(); // ascending id

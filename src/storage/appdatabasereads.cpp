@@ -27,7 +27,7 @@ TopicEntry readTopic(const QSqlQuery &q, int at = 0)
     TopicEntry t;
     t.id = q.value(at + tId).toLongLong();
     t.title = q.value(at + tTitle).toString();
-    t.commentCount = q.value(at + tCommentCount).toInt();
+    t.commentCount = q.value(at + tCommentCount).toLongLong();
     t.postedAt = optText(q, at + tPostedAt);
     t.thumbnail = optText(q, at + tThumbnail);
     t.lastViewedAt = optDate(q, at + tLastViewedAt);
@@ -39,7 +39,7 @@ CommentEntry readComment(const QSqlQuery &q, int at = 0)
 {
     CommentEntry c;
     c.topicId = q.value(at + cTopicId).toLongLong();
-    c.number = q.value(at + cNumber).toInt();
+    c.number = q.value(at + cNumber).toLongLong();
     c.body = q.value(at + cBody).toString();
     c.name = optText(q, at + cName);
     c.postedAt = optText(q, at + cPostedAt);
@@ -62,7 +62,7 @@ enum RecordColumn { rNumber, rBody, rName, rPostedAt, rPlus, rMinus, rImageUrl, 
 Comment readCommentRecord(const QSqlQuery &q)
 {
     Comment c;
-    c.no = q.value(rNumber).toInt();
+    c.no = q.value(rNumber).toLongLong();
     c.body = q.value(rBody).toString();
     if (const QVariant name = q.value(rName); !name.isNull())
         c.name = name.toString();
@@ -175,7 +175,7 @@ QList<Comment> AppDatabase::getCommentRecordsForTopic(qint64 topicId)
     return out;
 }
 
-std::optional<CommentEntry> AppDatabase::getComment(qint64 topicId, int number)
+std::optional<CommentEntry> AppDatabase::getComment(qint64 topicId, qint64 number)
 {
     _ensureOpen();
     QSqlQuery &q = _prepared(QStringLiteral("SELECT %1 FROM \"comments\" WHERE \"topic_id\" = ? AND \"number\" = ?")
@@ -270,7 +270,7 @@ QList<ClippedCommentEntry> AppDatabase::getClippedComments()
     return out;
 }
 
-QHash<int, qint64> AppDatabase::getClippedLabelsForTopic(qint64 topicId)
+QHash<qint64, qint64> AppDatabase::getClippedLabelsForTopic(qint64 topicId)
 {
     _ensureOpen();
     // Clips of a topic without a topic row are left out, as in getClippedComments.
@@ -280,9 +280,9 @@ QHash<int, qint64> AppDatabase::getClippedLabelsForTopic(qint64 topicId)
     q.bindValue(0, sqlValue(topicId));
     q.bindValue(1, sqlValue(topicId));
     _run(q, "read clips");
-    QHash<int, qint64> out;
+    QHash<qint64, qint64> out;
     while (q.next())
-        out.insert(q.value(0).toInt(), q.value(1).toLongLong());
+        out.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
     q.finish();
     return out;
 }

@@ -62,7 +62,7 @@ public:
         QString title;
         int hitCount = 0; // every hit in the topic, not only those listed (in the final result)
         std::optional<QDateTime> lastViewedAt;
-        int commentCount = 0; // the topic row's, for opening it
+        qint64 commentCount = 0; // the topic row's, for opening it
         QString postedAt;
         QList<Hit> hits;
     };

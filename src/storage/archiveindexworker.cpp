@@ -28,11 +28,11 @@ constexpr qint64 maxTopicId = qint64(1) << 38;
 constexpr qint64 idBase = qint64(1) << 62; // even: an id's lowest bit still says "memo"
 constexpr int maxNumber = (1 << numberBits) - 1;
 
-qint64 docId(qint64 topicId, int number, bool memo)
+qint64 docId(qint64 topicId, qint64 number, bool memo)
 {
     return idBase - ((topicId << 24) | (qint64(number) << 1) | (memo ? 1 : 0));
 }
-bool fits(qint64 topicId, int number) { return topicId >= 0 && topicId < maxTopicId && number >= 0 && number <= maxNumber; }
+bool fits(qint64 topicId, qint64 number) { return topicId >= 0 && topicId < maxTopicId && number >= 0 && number <= maxNumber; }
 qint64 topicOf(qint64 id) { return (idBase - id) >> 24; }
 int numberOf(qint64 id) { return int(((idBase - id) >> 1) & maxNumber); }
 bool isMemo(qint64 id) { return id & 1; }
@@ -493,7 +493,7 @@ bool ArchiveIndexWorker::_indexRow(const StoreRow &row)
     return _indexDoc(docId(row.topicId, row.number, false), Doc{row.body, row.name, row.clipped, row.label});
 }
 
-bool ArchiveIndexWorker::_removeRowDocs(qint64 topicId, int number)
+bool ArchiveIndexWorker::_removeRowDocs(qint64 topicId, qint64 number)
 {
     if (!fits(topicId, number))
         return true;
@@ -516,7 +516,7 @@ std::optional<QList<ArchiveIndexWorker::StoreRow>> ArchiveIndexWorker::_readRows
     bool ok = q.exec();
     if (ok) {
         while (q.next())
-            rows.append(StoreRow{q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toString(),
+            rows.append(StoreRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
                                  q.value(3).toString(), q.value(4).toBool(), q.value(5).toString(),
                                  q.value(6).toLongLong(), q.value(7).toLongLong()});
         ok = !q.lastError().isValid(); // a step that failed ends the rows early
@@ -540,7 +540,7 @@ bool ArchiveIndexWorker::_applyNotes(const StoreChanges &changes)
         const auto left = _readRows(QStringLiteral("topic_id = ?"), {topicId});
         if (!left)
             continue; // unread: nothing is taken out on a guess
-        QSet<int> kept;
+        QSet<qint64> kept;
         for (const StoreRow &row : *left)
             kept.insert(row.number);
         QSqlQuery &q = _stmt(QStringLiteral("SELECT id FROM docs WHERE id >= ? AND id < ? ORDER BY id"));
@@ -560,17 +560,17 @@ bool ArchiveIndexWorker::_applyNotes(const StoreChanges &changes)
     // Comments: each written row is read back as stored (an upsert keeps a stored name).
     // In the order of their ids (newest topic first, a topic's rows from
     // its last), so the full-text tables keep the whole batch in memory.
-    std::map<qint64, QSet<int>, std::greater<>> byTopic;
+    std::map<qint64, QSet<qint64>, std::greater<>> byTopic;
     for (const auto &[topicId, number] : changes.comments)
         byTopic[topicId].insert(number);
     for (auto it = byTopic.cbegin(); it != byTopic.cend(); ++it) {
-        QList<int> numbers(it->second.cbegin(), it->second.cend());
+        QList<qint64> numbers(it->second.cbegin(), it->second.cend());
         std::sort(numbers.begin(), numbers.end(), std::greater<>());
         const auto rows = _readRows(QStringLiteral("topic_id = ? AND number BETWEEN ? AND ? ORDER BY number DESC"),
                                     {it->first, numbers.back(), numbers.front()});
         if (!rows)
             continue; // unread: the index keeps what it had
-        QSet<int> present;
+        QSet<qint64> present;
         for (const StoreRow &row : *rows) {
             if (!it->second.contains(row.number))
                 continue;
@@ -578,7 +578,7 @@ bool ArchiveIndexWorker::_applyNotes(const StoreChanges &changes)
             if (!_indexRow(row))
                 return false;
         }
-        for (int number : numbers)
+        for (qint64 number : numbers)
             if (!present.contains(number) && !_removeRowDocs(it->first, number))
                 return false;
     }
@@ -781,7 +781,7 @@ void ArchiveIndexWorker::_answer(quint64 id, const ArchiveIndex::Request &reques
                 g.title = topic.value(0).toString();
                 if (!topic.value(1).isNull())
                     g.lastViewedAt = QDateTime::fromSecsSinceEpoch(topic.value(1).toLongLong());
-                g.commentCount = topic.value(2).toInt();
+                g.commentCount = topic.value(2).toLongLong();
                 g.postedAt = topic.value(3).toString();
             }
             topic.finish();

@@ -37,7 +37,7 @@ private:
     };
     struct StoreRow {
         qint64 topicId = 0;
-        int number = 0;
+        qint64 number = 0;
         QString body;
         QString name;
         bool clipped = false;
@@ -67,7 +67,7 @@ private:
     bool _indexDoc(qint64 id, const Doc &doc);
     bool _removeDoc(qint64 id);
     bool _indexRow(const StoreRow &row);
-    bool _removeRowDocs(qint64 topicId, int number);
+    bool _removeRowDocs(qint64 topicId, qint64 number);
     std::optional<Doc> _doc(qint64 id, bool *ok);
     bool _writeTokens(qint64 id, const Doc &doc, bool remove);
 

@@ -9,7 +9,7 @@
 namespace {
 
 // The stored numbers in order; empty when the key is absent.
-QList<int> readList(qint64 topicId, Preferences &prefs)
+QList<qint64> readList(qint64 topicId, Preferences &prefs)
 {
     const QString key = BlockService::_key(topicId);
     const std::optional<QString> text = prefs.getText(key);
@@ -21,32 +21,34 @@ QList<int> readList(qint64 topicId, Preferences &prefs)
     const Json value = json::parse(*text);
     if (!value.is_array())
         throw TypeError(QStringLiteral("\"%1\" must be an array of integers, got %2").arg(key, QString::fromLatin1(value.type_name())));
-    QList<int> out;
+    QList<qint64> out;
     out.reserve(qsizetype(value.size()));
     for (const Json &element : value) {
         if (!element.is_number_integer())
             throw TypeError(QStringLiteral("\"%1\" must be an array of integers, got an element of type %2")
                                 .arg(key, QString::fromLatin1(element.type_name())));
+        // Comment numbers are 64-bit; one past that was never written here.
+        if (element.is_number_unsigned() && element.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            throw TypeError(QStringLiteral("\"%1\" holds a number out of range: %2")
+                                .arg(key, QString::fromStdString(element.dump())));
         const auto n = element.get<qint64>();
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            throw TypeError(QStringLiteral("\"%1\" holds a number out of range: %2").arg(key).arg(n));
-        if (!out.contains(int(n)))
-            out.append(int(n));
+        if (!out.contains(n))
+            out.append(n);
     }
     return out;
 }
 
 } // namespace
 
-QSet<int> BlockService::loadBlockedComments(qint64 topicId, Preferences &prefs)
+QSet<qint64> BlockService::loadBlockedComments(qint64 topicId, Preferences &prefs)
 {
-    const QList<int> list = readList(topicId, prefs);
-    return QSet<int>(list.cbegin(), list.cend());
+    const QList<qint64> list = readList(topicId, prefs);
+    return QSet<qint64>(list.cbegin(), list.cend());
 }
 
-void BlockService::addBlockedComment(qint64 topicId, int no, Preferences &prefs)
+void BlockService::addBlockedComment(qint64 topicId, qint64 no, Preferences &prefs)
 {
-    QList<int> list = readList(topicId, prefs);
+    QList<qint64> list = readList(topicId, prefs);
     if (list.contains(no))
         return;
     list.append(no);

@@ -11,10 +11,10 @@ class BlockService {
 public:
     // Empty when the key is absent. A stored value that is not a JSON array of
     // integers raises FormatError (not JSON) or TypeError (wrong shape).
-    static QSet<int> loadBlockedComments(qint64 topicId, Preferences &prefs = Preferences::shared());
+    static QSet<qint64> loadBlockedComments(qint64 topicId, Preferences &prefs = Preferences::shared());
     // Appends no to the topic's list unless present and writes the list back.
     // Raises like loadBlockedComments when the stored list is unreadable, and
     // leaves it as it is then; GeneralError when the write fails.
-    static void addBlockedComment(qint64 topicId, int no, Preferences &prefs = Preferences::shared());
+    static void addBlockedComment(qint64 topicId, qint64 no, Preferences &prefs = Preferences::shared());
     static QString _key(qint64 topicId);
 };

@@ -502,9 +502,9 @@ DataBackupService::ImportOutcome DataBackupService::importUtf8(const QByteArray 
             for (const Json &l : api_service::getClipLabels())
                 storeIdByName.insert(str(l["name"]), l["id"].get<qint64>());
             // 5. Clips already stored are skipped.
-            QSet<std::pair<qint64, int>> storedKeys;
+            QSet<std::pair<qint64, qint64>> storedKeys;
             for (const Json &c : api_service::getClippedComments())
-                storedKeys.insert({c["topicId"].get<qint64>(), c["no"].get<int>()});
+                storedKeys.insert({c["topicId"].get<qint64>(), c["no"].get<qint64>()});
             // 6.
             for (qsizetype i = 0; i < clips.size(); ++i) {
                 if (i % 500 == 0) {

@@ -31,7 +31,7 @@ inline QVariant sqlValue(bool v) { return QVariant(v ? 1 : 0); }
 // A null QString would bind as SQL NULL; an empty text must stay an empty text.
 inline QVariant sqlValue(const QString &v) { return QVariant(v.isNull() ? QStringLiteral("") : v); }
 inline QVariant sqlValue(const QDateTime &v) { return QVariant(qlonglong(DateTimeConverter::toSql(v))); }
-inline QVariant sqlValue(const QList<int> &v) { return QVariant(IntListConverter::toSql(v)); }
+inline QVariant sqlValue(const QList<qint64> &v) { return QVariant(IntListConverter::toSql(v)); }
 
 inline QString quoted(const char *column) { return QLatin1Char('"') + QLatin1String(column) + QLatin1Char('"'); }
 

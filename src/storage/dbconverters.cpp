@@ -6,7 +6,7 @@
 
 namespace IntListConverter {
 
-QString toSql(const QList<int> &list)
+QString toSql(const QList<qint64> &list)
 {
     QString out;
     out.reserve(2 + list.size() * 6);
@@ -37,9 +37,9 @@ bool isSpace(QChar c)
 // A small strict reader instead of a full JSON parse: comment lists are read
 // by the thousand when a long topic opens. It accepts exactly the JSON
 // arrays of integers (no fractions, no exponents, no leading zeros).
-QList<int> fromSql(const QString &text)
+QList<qint64> fromSql(const QString &text)
 {
-    QList<int> out;
+    QList<qint64> out;
     const QChar *p = text.constData();
     const QChar *end = p + text.size();
     auto skip = [&] {
@@ -69,18 +69,20 @@ QList<int> fromSql(const QString &text)
             invalid(text);
         if (*p == QLatin1Char('0') && p + 1 < end && p[1].unicode() >= '0' && p[1].unicode() <= '9')
             invalid(text);
-        qint64 value = 0;
+        // Magnitudes up to 2^63, the most negative value's; checked before
+        // each step so that nothing wraps.
+        constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max()) + 1;
+        quint64 magnitude = 0;
         while (p < end && p->unicode() >= '0' && p->unicode() <= '9') {
-            value = value * 10 + (p->unicode() - '0');
-            if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            const unsigned digit = p->unicode() - '0';
+            if (magnitude > (limit - digit) / 10)
                 invalid(text);
+            magnitude = magnitude * 10 + digit;
             ++p;
         }
-        if (negative)
-            value = -value;
-        if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
+        if (!negative && magnitude == limit)
             invalid(text);
-        out.append(int(value));
+        out.append(negative ? qint64(0 - magnitude) : qint64(magnitude));
         skip();
         if (p == end)
             invalid(text);

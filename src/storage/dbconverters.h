@@ -7,10 +7,10 @@
 
 namespace IntListConverter {
 // [12,15] without spaces; the empty list is [].
-QString toSql(const QList<int> &list);
-// Accepts any JSON array whose elements are all integers (whitespace
+QString toSql(const QList<qint64> &list);
+// Accepts any JSON array whose elements are all 64-bit integers (whitespace
 // allowed); anything else raises FormatError.
-QList<int> fromSql(const QString &text);
+QList<qint64> fromSql(const QString &text);
 } // namespace IntListConverter
 
 namespace DateTimeConverter {

@@ -10,7 +10,7 @@ QString text(qint64 v) { return QString::number(v); }
 QString text(int v) { return QString::number(v); }
 QString text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 QString text(const QDateTime &v) { return v.toString(Qt::ISODateWithMs); }
-QString text(const QList<int> &v) { return IntListConverter::toSql(v); }
+QString text(const QList<qint64> &v) { return IntListConverter::toSql(v); }
 template <typename T>
 QString text(const std::optional<T> &v)
 {

@@ -12,7 +12,7 @@
 struct TopicEntry {
     qint64 id = 0;
     QString title{};
-    int commentCount = 0;
+    qint64 commentCount = 0;
     std::optional<QString> postedAt{};       // the board's posting-time text
     std::optional<QString> thumbnail{};
     std::optional<QDateTime> lastViewedAt{}; // null: not in the history
@@ -24,7 +24,7 @@ struct TopicEntry {
 
 struct CommentEntry {
     qint64 topicId = 0;
-    int number = 0;
+    qint64 number = 0;
     QString body{};
     std::optional<QString> name{};
     std::optional<QString> postedAt{};
@@ -32,8 +32,8 @@ struct CommentEntry {
     int minus = 0;
     std::optional<QString> imageUrl{};
     std::optional<QString> originalImageUrl{};
-    QList<int> anchors{};
-    QList<int> reverseAnchors{};
+    QList<qint64> anchors{};
+    QList<qint64> reverseAnchors{};
     bool isClipped = false;
     std::optional<QDateTime> clippedAt{};
     std::optional<QString> clipMemo{};
@@ -63,7 +63,7 @@ struct ClippedCommentEntry {
 struct TopicsCompanion {
     Value<qint64> id{};
     Value<QString> title{};
-    Value<int> commentCount{};
+    Value<qint64> commentCount{};
     Value<QString> postedAt{};
     Value<QString> thumbnail{};
     Value<QDateTime> lastViewedAt{};
@@ -74,7 +74,7 @@ struct TopicsCompanion {
 
 struct CommentsCompanion {
     Value<qint64> topicId{};
-    Value<int> number{};
+    Value<qint64> number{};
     Value<QString> body{};
     Value<QString> name{};
     Value<QString> postedAt{};
@@ -82,8 +82,8 @@ struct CommentsCompanion {
     Value<int> minus{};
     Value<QString> imageUrl{};
     Value<QString> originalImageUrl{};
-    Value<QList<int>> anchors{};
-    Value<QList<int>> reverseAnchors{};
+    Value<QList<qint64>> anchors{};
+    Value<QList<qint64>> reverseAnchors{};
     Value<bool> isClipped{};
     Value<QDateTime> clippedAt{};
     Value<QString> clipMemo{};

@@ -25,7 +25,7 @@ inline constexpr qsizetype maxClipLongText = 100000;
 inline constexpr qsizetype maxClipShortText = 10000;
 
 // clip: a map with the getClippedComments keys; "topicId" (any 64-bit
-// integer) and "no" (0 or more, within an int) are required; votes are 0 or
+// integer) and "no" (0 or more, 64-bit) are required; votes are 0 or
 // more; "labelId" any integer (a backup's label ids only name its labels).
 // Raises TypeError or FormatError naming the key.
 ImportedClip clipFromJson(const Json &clip);

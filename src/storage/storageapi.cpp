@@ -81,7 +81,7 @@ QList<qint64> getWatchedTopicIds()
     return out;
 }
 
-void addWatchedTopic(qint64 id, const QString &title, int commentCount, const std::optional<QString> &postedAt)
+void addWatchedTopic(qint64 id, const QString &title, qint64 commentCount, const std::optional<QString> &postedAt)
 {
     qCDebug(lcStorage).noquote() << QStringLiteral("📝 [addWatchedTopic] id=%1, title=%2, count=%3, postedAt=%4")
                                         .arg(id)
@@ -119,7 +119,7 @@ void updateWatchedTopicsComments(const Json &topics)
     for (const Json &element : topics) {
         json::requireObject(element, "topic");
         const qint64 id = json::reqInt(element, "id");
-        const int count = json::optCount(element, "comments").value_or(0);
+        const qint64 count = json::optCount(element, "comments").value_or(0);
         const auto postedAt = json::optString(element, "posted_at");
         const auto thumb = json::optString(element, "thumb");
         if (const auto title = json::optString(element, "title")) {
@@ -218,7 +218,7 @@ void deleteTopicComments(qint64 id) { db().deleteUnclippedComments(id); }
 
 // ---- clips
 
-QHash<int, qint64> getClippedLabelsForTopic(qint64 topicId) { return db().getClippedLabelsForTopic(topicId); }
+QHash<qint64, qint64> getClippedLabelsForTopic(qint64 topicId) { return db().getClippedLabelsForTopic(topicId); }
 
 QList<Json> getClippedComments()
 {
@@ -297,9 +297,9 @@ void addClippedComment(qint64 topicId, const QString &topicTitle, const Comment 
                                           .labelId = labelId});
 }
 
-void removeClippedComment(qint64 topicId, int no) { db().toggleClip(topicId, no); }
+void removeClippedComment(qint64 topicId, qint64 no) { db().toggleClip(topicId, no); }
 
-void updateClippedCommentMemo(qint64 topicId, int no, const QString &memo)
+void updateClippedCommentMemo(qint64 topicId, qint64 no, const QString &memo)
 {
     db().updateComments({CommentsCompanion{.topicId = topicId, .number = no, .clipMemo = memo}});
 }
@@ -360,11 +360,11 @@ ImportedClip clipFromJson(const Json &clip)
     in.body = cappedText(clip, "body", maxClipLongText).value_or(QString());
     in.postedAt = cappedText(clip, "posted_at", maxClipShortText);
     in.name = cappedText(clip, "name", maxClipShortText);
-    in.plus = json::optCount(clip, "plus").value_or(0);
-    in.minus = json::optCount(clip, "minus").value_or(0);
+    in.plus = json::optVoteCount(clip, "plus").value_or(0);
+    in.minus = json::optVoteCount(clip, "minus").value_or(0);
     in.labelId = json::optInt(clip, "labelId").value_or(0);
-    in.anchors = json::optIntList(clip, "anchors").value_or(QList<int>());
-    in.reverseAnchors = json::optIntList(clip, "reverse_anchors").value_or(QList<int>());
+    in.anchors = json::optIntList(clip, "anchors").value_or(QList<qint64>());
+    in.reverseAnchors = json::optIntList(clip, "reverse_anchors").value_or(QList<qint64>());
     in.imageUrl = cappedText(clip, "image_url", maxClipShortText);
     in.originalImageUrl = cappedText(clip, "original_image_url", maxClipShortText);
     cappedText(clip, "clipDate", maxClipShortText); // not used, but a text when present

@@ -28,7 +28,7 @@ namespace api_service {
 QList<Json> getWatchedTopics();
 QList<qint64> getWatchedTopicIds(); // same rows, same order
 // Records the topic as viewed now and raises historyUpdateNotifier().
-void addWatchedTopic(qint64 id, const QString &title, int commentCount, const std::optional<QString> &postedAt);
+void addWatchedTopic(qint64 id, const QString &title, qint64 commentCount, const std::optional<QString> &postedAt);
 // Drops the topic from the history (its row and comments stay) and raises
 // historyUpdateNotifier().
 void removeWatchedTopicId(qint64 id);
@@ -68,7 +68,7 @@ void deleteTopicComments(qint64 id);
 struct ClippedCommentInput {
     qint64 topicId = 0;
     QString topicTitle{};
-    int no = 0;
+    qint64 no = 0;
     QString body{};
     std::optional<QString> name{};     // none: stored as null ("匿名" when shown)
     std::optional<QString> postedAt{}; // none: stored as null
@@ -76,8 +76,8 @@ struct ClippedCommentInput {
     int minus = 0;
     std::optional<QString> imageUrl{};
     std::optional<QString> originalImageUrl{};
-    QList<int> anchors{};
-    QList<int> reverseAnchors{};
+    QList<qint64> anchors{};
+    QList<qint64> reverseAnchors{};
     qint64 labelId = 0;
 };
 
@@ -86,19 +86,19 @@ struct ClippedCommentInput {
 // "clipDate" (or null), "labelId", "memo" (or null). Newest clip first.
 QList<Json> getClippedComments();
 // The clipped comments of one topic: number → label id.
-QHash<int, qint64> getClippedLabelsForTopic(qint64 topicId);
+QHash<qint64, qint64> getClippedLabelsForTopic(qint64 topicId);
 // Clips now under the label, creating the topic row if there is none (with
 // the comment's posting time; not added to the history). Clipping again
 // keeps the memo, takes the new label and time.
 void addClippedComment(const ClippedCommentInput &clip);
 void addClippedComment(qint64 topicId, const QString &topicTitle, const Comment &comment, qint64 labelId);
 // Un-clips; memo and label stay in the row for a later re-clip.
-void removeClippedComment(qint64 topicId, int no);
-void updateClippedCommentMemo(qint64 topicId, int no, const QString &memo);
+void removeClippedComment(qint64 topicId, qint64 no);
+void updateClippedCommentMemo(qint64 topicId, qint64 no, const QString &memo);
 
 // Several clips at once, each as (topic id, comment number); each call is
 // one batch, so a failure changes none of them.
-using ClipKeyPair = std::pair<qint64, int>;
+using ClipKeyPair = std::pair<qint64, qint64>;
 void moveClippedComments(const QList<ClipKeyPair> &keys, qint64 labelId);
 void removeClippedComments(const QList<ClipKeyPair> &keys);
 // A clip as it was before it was removed, to be put back.

@@ -5,7 +5,7 @@
 #include <utility>
 
 struct StoreChanges {
-    QList<std::pair<qint64, int>> comments; // (topic, number): written, re-read them
+    QList<std::pair<qint64, qint64>> comments; // (topic, number): written, re-read them
     QList<qint64> removedTopics;            // the topic's unclipped comments were deleted
     QList<qint64> topics;                   // topic rows whose title may have changed
     QList<qint64> deletedLabels;            // their clips moved to label 0

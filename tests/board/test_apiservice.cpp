@@ -455,21 +455,20 @@ void TestApiService::rejectsIntegersOutOfRange_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("failure");
     const QByteArray comment = body("'no':1,'body':'b'");
-    QTest::newRow("list count past int") << QStringLiteral("/api/topics/new")
-                                         << body("[{'id':5,'title':'t','comments':3000000000}]")
-                                         << QStringLiteral("FormatException: \"comments\" is out of range (0 to 2147483647): 3000000000");
+    // Counts, totals and comment numbers are kept as 64-bit: only what the
+    // store cannot keep is refused.
+    QTest::newRow("list count past int64") << QStringLiteral("/api/topics/new")
+                                           << body("[{'id':5,'title':'t','comments':9223372036854775808}]")
+                                           << QStringLiteral("FormatException: \"comments\" is out of range (0 to 9223372036854775807): 9223372036854775808");
     QTest::newRow("negative list count") << QStringLiteral("/api/topics/new") << body("[{'id':5,'title':'t','comments':-1}]")
-                                         << QStringLiteral("FormatException: \"comments\" is out of range (0 to 2147483647): -1");
+                                         << QStringLiteral("FormatException: \"comments\" is out of range (0 to 9223372036854775807): -1");
     // A total too large to keep is said to be out of range, not to be no integer.
-    QTest::newRow("page total past int") << QStringLiteral("/api/topic/")
-                                         << body("{'comments':[],'total':3000000000,'title':'t'}")
-                                         << QStringLiteral("FormatException: \"total\" is out of range (0 to 2147483647): 3000000000");
     QTest::newRow("page total past int64") << QStringLiteral("/api/topic/")
                                            << body("{'comments':[],'total':18446744073709551615,'title':'t'}")
-                                           << QStringLiteral("FormatException: \"total\" is out of range (0 to 2147483647): 18446744073709551615");
-    QTest::newRow("comment number wraps") << QStringLiteral("/api/topic/")
-                                          << body("{'comments':[{'no':4294967297,'body':'b'}],'total':1,'title':'t'}")
-                                          << QStringLiteral("FormatException: \"no\" is out of range (0 to 2147483647): 4294967297");
+                                           << QStringLiteral("FormatException: \"total\" is out of range (0 to 9223372036854775807): 18446744073709551615");
+    QTest::newRow("comment number past int64") << QStringLiteral("/api/topic/")
+                                               << body("{'comments':[{'no':9223372036854775808,'body':'b'}],'total':1,'title':'t'}")
+                                               << QStringLiteral("FormatException: \"no\" is out of range (0 to 9223372036854775807): 9223372036854775808");
     QTest::newRow("negative votes") << QStringLiteral("/api/topic/")
                                     << body("{'comments':[{'no':1,'body':'b','minus':-4}],'total':1,'title':'t'}")
                                     << QStringLiteral("FormatException: \"minus\" is out of range (0 to 2147483647): -4");
@@ -478,8 +477,9 @@ void TestApiService::rejectsIntegersOutOfRange_data()
                                     << QStringLiteral("TypeError: \"anchors\" must be an array of integers, got array");
 }
 
-// An anchor that cannot name a comment goes on its own: the page, its other
-// anchors and every later fetch of newer comments stay.
+// An anchor that cannot name a comment (negative, past 64 bits) goes on its
+// own: the page, its other anchors and every later fetch of newer comments
+// stay. Numbers past 32 bits name comments the store keeps, and stay.
 void TestApiService::anchorsThatNameNoCommentAreDroppedAlone()
 {
     _board.answerCustom(QStringLiteral("/api/topic/"),
@@ -492,12 +492,18 @@ void TestApiService::anchorsThatNameNoCommentAreDroppedAlone()
     const auto first = AppDatabase::shared().getComment(5, 1);
     const auto second = AppDatabase::shared().getComment(5, 2);
     QVERIFY(first && second);
-    QCOMPARE(first->anchors, QList<int>());
-    QCOMPARE(second->anchors, QList<int>{1});
-    QCOMPARE(second->reverseAnchors, QList<int>{1});
+    QCOMPARE(first->anchors, QList<qint64>{99999999999LL});
+    QCOMPARE(second->anchors, (QList<qint64>{1, 2147483648LL}));
+    QCOMPARE(second->reverseAnchors, QList<qint64>{1});
     const Comment decoded = Comment::fromJson(page["comments"][1]);
-    QCOMPARE(decoded.anchors, QList<int>{1});
-    QCOMPARE(decoded.reverseAnchors, QList<int>{1});
+    QCOMPARE(decoded.anchors, (QList<qint64>{1, 2147483648LL}));
+    QCOMPARE(decoded.reverseAnchors, QList<qint64>{1});
+
+    // A list's count past 32 bits is kept as it came.
+    _board.answerCustom(QStringLiteral("/api/topics/new"), body("[{'id':5,'title':'t','comments':3000000000}]"),
+                        "application/json");
+    wait(api_service::fetchNewTopicsWithCache());
+    QCOMPARE(AppDatabase::shared().getTopic(5).value_or(TopicEntry()).commentCount, 3000000000LL);
 }
 
 void TestApiService::rejectsIntegersOutOfRange()
@@ -678,7 +684,7 @@ void TestApiService::commentPageForUnknownTopicCreatesNoTopicRow()
     QCOMPARE(stored.size(), 2);
     QCOMPARE(stored[0].name, std::optional<QString>()); // no "匿名" default in the database
     QCOMPARE(stored[1].name, std::optional<QString>(QString()));
-    QCOMPARE(stored[1].anchors, QList<int>({1}));
+    QCOMPARE(stored[1].anchors, QList<qint64>({1}));
     QCOMPARE(stored[1].imageUrl, std::optional<QString>(QStringLiteral("https://i.example/a.png")));
 
     // An element without "no" fails the page; the earlier element is not stored either.
@@ -748,8 +754,8 @@ void TestApiService::updatesClippedCommentStats()
     const auto row = db.getComment(9, 4);
     QCOMPARE(row->plus, 10);
     QCOMPARE(row->minus, 20);
-    QCOMPARE(row->anchors, QList<int>({1, 2}));
-    QCOMPARE(row->reverseAnchors, QList<int>({7}));
+    QCOMPARE(row->anchors, QList<qint64>({1, 2}));
+    QCOMPARE(row->reverseAnchors, QList<qint64>({7}));
     QCOMPARE(row->body, QStringLiteral("本文"));
     api_service::updateClippedCommentStats(9, 5, 1, 1, {}, {});
     QVERIFY(!db.getComment(9, 5).has_value());

@@ -187,9 +187,9 @@ private slots:
         int withImage = 0;
         int withLinks = 0;
         for (const Comment &c : comments) {
-            QList<int> written;
+            QList<qint64> written;
             for (auto it = anchorText.globalMatch(c.body); it.hasNext();)
-                written << it.next().captured(1).toInt();
+                written << it.next().captured(1).toLongLong();
             QCOMPARE(written, c.anchors);
             withSeveral += c.anchors.size() > 1;
             withImage += c.imageUrl.has_value() && c.originalImageUrl.has_value();
@@ -311,11 +311,11 @@ private slots:
         });
         QVERIFY(it != all.end());
         const Json thread = parsed(get(_api + QStringLiteral("/comment/%1/%2").arg(id).arg(it->no)));
-        QList<int> numbers;
+        QList<qint64> numbers;
         for (const Json &c : thread.at("comments"))
             numbers << Comment::fromJson(c).no;
         QCOMPARE(numbers.takeFirst(), it->no);
-        QList<int> related = it->anchors + it->reverseAnchors;
+        QList<qint64> related = it->anchors + it->reverseAnchors;
         std::sort(related.begin(), related.end());
         QCOMPARE(numbers, related);
         QCOMPARE(get(_api + QStringLiteral("/comment/%1/1001").arg(id)).status, 404);
@@ -563,7 +563,7 @@ void TestDemoBoard::commentFormConfirmsReceivedFields()
     const Comment posted = Comment::fromJson(last);
     QCOMPARE(posted.no, before + 1);
     QCOMPARE(posted.body, text);
-    QCOMPARE(posted.anchors, QList<int>{2});
+    QCOMPARE(posted.anchors, QList<qint64>{2});
 
     QNetworkRequest plain{QUrl(action)};
     plain.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));

@@ -13,7 +13,7 @@ namespace {
 
 Json parsed(const char *text) { return json::parse(QByteArray(text).replace('\'', '"')); }
 
-ClipItem clipWith(int no, int plus, int minus, QList<int> anchors, QList<int> reverse)
+ClipItem clipWith(int no, int plus, int minus, QList<qint64> anchors, QList<qint64> reverse)
 {
     ClipItem c;
     c.topicId = 7;
@@ -41,28 +41,28 @@ private slots:
         QCOMPARE(c.labelId, 0);
         QCOMPARE(c.postedAt, QString());
         QVERIFY(!c.name && !c.memo && !c.clipDate && !c.imageUrl);
-        QCOMPARE(c.anchors, QList<int>{1});
+        QCOMPARE(c.anchors, QList<qint64>{1});
         QVERIFY_THROWS_EXCEPTION(TypeError, ClipItem::fromMap(parsed("{'topicId':7,'no':'3'}")));
     }
 
     void footerAndMarker_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QList<int>>("anchors");
-        QTest::addColumn<QList<int>>("reverse");
+        QTest::addColumn<QList<qint64>>("anchors");
+        QTest::addColumn<QList<qint64>>("reverse");
         QTest::addColumn<QString>("shownName");
         QTest::addColumn<QString>("marker");
-        QTest::newRow("null name, no lists") << QString() << QList<int>{} << QList<int>{} << "匿名" << QString();
-        QTest::newRow("two anchors only") << "名無し" << QList<int>{3, 4} << QList<int>{} << "名無し" << "↔2";
-        QTest::newRow("replies only") << "a" << QList<int>{} << QList<int>{20, 21, 22} << "a" << "⟸3";
-        QTest::newRow("both") << "a" << QList<int>{3} << QList<int>{20} << "a" << "↔1 ⟸1";
-        QTest::newRow("placeholder-like name") << "%1%3" << QList<int>{} << QList<int>{} << "%1%3" << QString();
+        QTest::newRow("null name, no lists") << QString() << QList<qint64>{} << QList<qint64>{} << "匿名" << QString();
+        QTest::newRow("two anchors only") << "名無し" << QList<qint64>{3, 4} << QList<qint64>{} << "名無し" << "↔2";
+        QTest::newRow("replies only") << "a" << QList<qint64>{} << QList<qint64>{20, 21, 22} << "a" << "⟸3";
+        QTest::newRow("both") << "a" << QList<qint64>{3} << QList<qint64>{20} << "a" << "↔1 ⟸1";
+        QTest::newRow("placeholder-like name") << "%1%3" << QList<qint64>{} << QList<qint64>{} << "%1%3" << QString();
     }
     void footerAndMarker()
     {
         QFETCH(QString, name);
-        QFETCH(QList<int>, anchors);
-        QFETCH(QList<int>, reverse);
+        QFETCH(QList<qint64>, anchors);
+        QFETCH(QList<qint64>, reverse);
         QFETCH(QString, shownName);
         QFETCH(QString, marker);
         ClipItem c = clipWith(12, 3, 1, anchors, reverse);
@@ -179,53 +179,53 @@ private slots:
 
     void noticeOfAnAnswer_data()
     {
-        QTest::addColumn<QList<int>>("oldReverse");
+        QTest::addColumn<QList<qint64>>("oldReverse");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("banner"); // null: no banner
-        QTest::addColumn<QList<int>>("writtenReverse");
+        QTest::addColumn<QList<qint64>>("writtenReverse");
         QTest::addColumn<int>("writtenPlus");
         const QByteArray reply9 = "{'no':9,'body':'>>5 \\nそれな\\n本当にそう思う。猫は最高だし犬もいいし鳥もいいし全部いい'}";
         QTest::newRow("[5]→[5,9], reply in the answer")
-            << QList<int>{5} << "{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[5,9]}," + reply9 + "]}"
+            << QList<qint64>{5} << "{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[5,9]}," + reply9 + "]}"
             << "返信 >>9「それな 本当にそう思う。...」" << "「それな 本当にそう思う。猫は最高だし犬もいいし鳥もいいし全部...」"
-            << QList<int>{5, 9} << 10;
+            << QList<qint64>{5, 9} << 10;
         QTest::newRow("[5]→[5,9], reply not in the answer")
-            << QList<int>{5} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[5,9]}]}")
-            << "返信 >>9" << "猫の話" << QList<int>{5, 9} << 10;
+            << QList<qint64>{5} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[5,9]}]}")
+            << "返信 >>9" << "猫の話" << QList<qint64>{5, 9} << 10;
         QTest::newRow("[5]→[6]: same length, no reply")
-            << QList<int>{5} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[6]}]}")
-            << "" << QString() << QList<int>{6} << 10;
+            << QList<qint64>{5} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[6]}]}")
+            << "" << QString() << QList<qint64>{6} << 10;
         QTest::newRow("longer list, nothing new: count only")
-            << QList<int>{5, 6} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[5,5,6]}]}")
-            << "新着返信あり" << "猫の話" << QList<int>{5, 5, 6} << 10;
+            << QList<qint64>{5, 6} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[5,5,6]}]}")
+            << "新着返信あり" << "猫の話" << QList<qint64>{5, 5, 6} << 10;
         QTest::newRow("votes up")
-            << QList<int>{} << QByteArray("{'comments':[{'no':5,'plus':13,'minus':4,'reverse_anchors':[]}]}")
-            << "\uFF0B3, \u22122" << QString() << QList<int>{} << 13;
+            << QList<qint64>{} << QByteArray("{'comments':[{'no':5,'plus':13,'minus':4,'reverse_anchors':[]}]}")
+            << "\uFF0B3, \u22122" << QString() << QList<qint64>{} << 13;
         QTest::newRow("votes down: no notice")
-            << QList<int>{} << QByteArray("{'comments':[{'no':5,'plus':8,'minus':1,'reverse_anchors':[]}]}")
-            << "" << QString() << QList<int>{} << 8;
+            << QList<qint64>{} << QByteArray("{'comments':[{'no':5,'plus':8,'minus':1,'reverse_anchors':[]}]}")
+            << "" << QString() << QList<qint64>{} << 8;
         QTest::newRow("reply and a plus vote")
-            << QList<int>{} << QByteArray("{'comments':[{'no':5,'plus':11,'minus':2,'reverse_anchors':[7]},{'no':7,'body':'>>5 はい'}]}")
-            << "返信 >>7「はい」, \uFF0B1" << "「はい」" << QList<int>{7} << 11;
+            << QList<qint64>{} << QByteArray("{'comments':[{'no':5,'plus':11,'minus':2,'reverse_anchors':[7]},{'no':7,'body':'>>5 はい'}]}")
+            << "返信 >>7「はい」, \uFF0B1" << "「はい」" << QList<qint64>{7} << 11;
         QTest::newRow("missing fields keep the stored values")
-            << QList<int>{5} << QByteArray("{'comments':[{'no':5}]}")
-            << "" << QString() << QList<int>{5} << 10;
+            << QList<qint64>{5} << QByteArray("{'comments':[{'no':5}]}")
+            << "" << QString() << QList<qint64>{5} << 10;
         QTest::newRow("no number: taken as the clip")
-            << QList<int>{5} << QByteArray("{'comments':[{'plus':12}]}")
-            << "\uFF0B2" << QString() << QList<int>{5} << 12;
+            << QList<qint64>{5} << QByteArray("{'comments':[{'plus':12}]}")
+            << "\uFF0B2" << QString() << QList<qint64>{5} << 12;
         // Typed on a Japanese keyboard, the space after the anchor is an ideographic one.
         QTest::newRow("ideographic space after the anchor")
-            << QList<int>{} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[8]},{'no':8,'body':'>>5\u3000同意'}]}")
-            << "返信 >>8「同意」" << "「同意」" << QList<int>{8} << 10;
+            << QList<qint64>{} << QByteArray("{'comments':[{'no':5,'plus':10,'minus':2,'reverse_anchors':[8]},{'no':8,'body':'>>5\u3000同意'}]}")
+            << "返信 >>8「同意」" << "「同意」" << QList<qint64>{8} << 10;
     }
     void noticeOfAnAnswer()
     {
-        QFETCH(QList<int>, oldReverse);
+        QFETCH(QList<qint64>, oldReverse);
         QFETCH(QByteArray, answer);
         QFETCH(QString, notice);
         QFETCH(QString, banner);
-        QFETCH(QList<int>, writtenReverse);
+        QFETCH(QList<qint64>, writtenReverse);
         QFETCH(int, writtenPlus);
         const ClipItem clip = clipWith(5, 10, 2, {1}, oldReverse);
         const auto u = clips::clipThreadUpdate(clip, parsed(answer.constData()));
@@ -236,7 +236,7 @@ private slots:
             QCOMPARE(u->bannerText(clip.topicTitle), banner);
         QCOMPARE(u->reverseAnchors, writtenReverse);
         QCOMPARE(u->plus, writtenPlus);
-        QCOMPARE(u->anchors, QList<int>{1}); // never in these answers: kept
+        QCOMPARE(u->anchors, QList<qint64>{1}); // never in these answers: kept
     }
 
     void answersWithoutTheClipAreSkipped_data()

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 namespace {
-Comment comment(int no, const QString &body, QList<int> anchors = {})
+Comment comment(int no, const QString &body, QList<qint64> anchors = {})
 {
     Comment c;
     c.no = no;

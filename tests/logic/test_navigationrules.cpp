@@ -23,10 +23,12 @@ QList<Comment> numbered(int first, int last)
     return list;
 }
 
-using OptInt = std::optional<int>;
+using OptInt = std::optional<qint64>; // a comment number or none
+using OptIndex = std::optional<int>;
 } // namespace
 
 Q_DECLARE_METATYPE(OptInt)
+Q_DECLARE_METATYPE(OptIndex)
 
 class TestNavigationRules : public QObject {
     Q_OBJECT
@@ -87,7 +89,8 @@ void TestNavigationRules::jumpNumbers_data()
     QTest::newRow("text") << QStringLiteral("abc") << OptInt();
     QTest::newRow("number and text") << QStringLiteral("12a") << OptInt();
     QTest::newRow("empty") << QString() << OptInt();
-    QTest::newRow("too large") << QStringLiteral("99999999999") << OptInt();
+    QTest::newRow("past 32 bits") << QStringLiteral("99999999999") << OptInt(99999999999LL);
+    QTest::newRow("too large") << QStringLiteral("9223372036854775808") << OptInt();
 }
 
 void TestNavigationRules::jumpNumbers()
@@ -100,21 +103,21 @@ void TestNavigationRules::jumpNumbers()
 void TestNavigationRules::searchMatchesBodyOrNumberInOrder_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("hits");
-    QTest::newRow("number or body, in comment order") << QStringLiteral("12") << QList<int>{3, 12, 30};
-    QTest::newRow("any letter case") << QStringLiteral("ABC") << QList<int>{5, 7};
-    QTest::newRow("trimmed") << QStringLiteral("  abc ") << QList<int>{5, 7};
-    QTest::newRow("full-width number names the comment") << QStringLiteral("１２") << QList<int>{12, 40};
-    QTest::newRow("leading zero is no number") << QStringLiteral("012") << QList<int>{30};
-    QTest::newRow("spaces only: no hits") << QStringLiteral("   ") << QList<int>{};
-    QTest::newRow("local comments last") << QStringLiteral("ローカル") << QList<int>{50};
-    QTest::newRow("nothing") << QStringLiteral("xyz") << QList<int>{};
+    QTest::addColumn<QList<qint64>>("hits");
+    QTest::newRow("number or body, in comment order") << QStringLiteral("12") << QList<qint64>{3, 12, 30};
+    QTest::newRow("any letter case") << QStringLiteral("ABC") << QList<qint64>{5, 7};
+    QTest::newRow("trimmed") << QStringLiteral("  abc ") << QList<qint64>{5, 7};
+    QTest::newRow("full-width number names the comment") << QStringLiteral("１２") << QList<qint64>{12, 40};
+    QTest::newRow("leading zero is no number") << QStringLiteral("012") << QList<qint64>{30};
+    QTest::newRow("spaces only: no hits") << QStringLiteral("   ") << QList<qint64>{};
+    QTest::newRow("local comments last") << QStringLiteral("ローカル") << QList<qint64>{50};
+    QTest::newRow("nothing") << QStringLiteral("xyz") << QList<qint64>{};
 }
 
 void TestNavigationRules::searchMatchesBodyOrNumberInOrder()
 {
     QFETCH(QString, text);
-    QFETCH(QList<int>, hits);
+    QFETCH(QList<qint64>, hits);
     const QList<Comment> comments{
         comment(3, QStringLiteral(">>12 それな")),  comment(5, QStringLiteral("abc です")),
         comment(7, QStringLiteral("xAbCx")),          comment(12, QStringLiteral("十二番")),
@@ -167,28 +170,28 @@ void TestNavigationRules::newQueryResetsHitIndex()
 void TestNavigationRules::focusStepStartsInSightAndStopsAtEnds_data()
 {
     QTest::addColumn<int>("count");
-    QTest::addColumn<OptInt>("focused");
+    QTest::addColumn<OptIndex>("focused");
     QTest::addColumn<int>("step");
-    QTest::addColumn<OptInt>("inSight");
-    QTest::addColumn<OptInt>("expected");
-    QTest::newRow("nothing displayed") << 0 << OptInt() << 1 << OptInt() << OptInt();
-    QTest::newRow("first j: the comment in view") << 250 << OptInt() << 1 << OptInt(40) << OptInt(40);
-    QTest::newRow("first k: the comment in view too") << 250 << OptInt() << -1 << OptInt(40) << OptInt(40);
-    QTest::newRow("nothing in view known: the first") << 250 << OptInt() << 1 << OptInt() << OptInt(0);
-    QTest::newRow("next") << 250 << OptInt(40) << 1 << OptInt(38) << OptInt(41);
-    QTest::newRow("previous, across a page") << 250 << OptInt(100) << -1 << OptInt(100) << OptInt(99);
-    QTest::newRow("stays on the last") << 250 << OptInt(249) << 1 << OptInt(245) << OptInt(249);
-    QTest::newRow("stays on the first") << 250 << OptInt(0) << -1 << OptInt(0) << OptInt(0);
-    QTest::newRow("focus past the list (filtered): in view") << 5 << OptInt(9) << 1 << OptInt(2) << OptInt(2);
+    QTest::addColumn<OptIndex>("inSight");
+    QTest::addColumn<OptIndex>("expected");
+    QTest::newRow("nothing displayed") << 0 << OptIndex() << 1 << OptIndex() << OptIndex();
+    QTest::newRow("first j: the comment in view") << 250 << OptIndex() << 1 << OptIndex(40) << OptIndex(40);
+    QTest::newRow("first k: the comment in view too") << 250 << OptIndex() << -1 << OptIndex(40) << OptIndex(40);
+    QTest::newRow("nothing in view known: the first") << 250 << OptIndex() << 1 << OptIndex() << OptIndex(0);
+    QTest::newRow("next") << 250 << OptIndex(40) << 1 << OptIndex(38) << OptIndex(41);
+    QTest::newRow("previous, across a page") << 250 << OptIndex(100) << -1 << OptIndex(100) << OptIndex(99);
+    QTest::newRow("stays on the last") << 250 << OptIndex(249) << 1 << OptIndex(245) << OptIndex(249);
+    QTest::newRow("stays on the first") << 250 << OptIndex(0) << -1 << OptIndex(0) << OptIndex(0);
+    QTest::newRow("focus past the list (filtered): in view") << 5 << OptIndex(9) << 1 << OptIndex(2) << OptIndex(2);
 }
 
 void TestNavigationRules::focusStepStartsInSightAndStopsAtEnds()
 {
     QFETCH(int, count);
-    QFETCH(OptInt, focused);
+    QFETCH(OptIndex, focused);
     QFETCH(int, step);
-    QFETCH(OptInt, inSight);
-    QFETCH(OptInt, expected);
+    QFETCH(OptIndex, inSight);
+    QFETCH(OptIndex, expected);
     QCOMPARE(topic_navigation::focusStep(count, focused, step, inSight), expected);
 }
 

@@ -27,11 +27,11 @@ T wait(QCoro::Task<T> task)
     return testing_support::waitFor(std::move(task));
 }
 
-int historyCount(qint64 id)
+qint64 historyCount(qint64 id)
 {
     for (const Json &t : api_service::getWatchedTopics())
         if (json::optInt(t, "id") == id)
-            return int(json::optInt(t, "comments").value_or(-1));
+            return json::optInt(t, "comments").value_or(-1);
     return -1;
 }
 
@@ -53,6 +53,7 @@ private slots:
     void deltasWithinASecondSendOneRequest();
     void deltaOfHeldNumbersStillUpdatesTotal();
     void failedDeltaResetsFlagAndRecordsTotal();
+    void numbersPast32BitsReadAndDeltasGoOn();
     void hardReloadForgetsPositionAndLocalComments();
     void ensureContainsNoStopsWhenNothingIsAdded();
     void farJumpTakesSeveralDeltas();
@@ -269,6 +270,52 @@ void TestTopicDetail::deltaOfHeldNumbersStillUpdatesTotal()
     QCOMPARE(c->total(), 1001);
 }
 
+// Comment numbers, anchors and totals past 2,147,483,647 are what the store
+// keeps (64-bit): such a page reads, stores and reopens like any other, an
+// anchor that names a comment stays while one that cannot (negative, past
+// 64 bits) goes on its own, and the next delta still fetches newer comments.
+void TestTopicDetail::numbersPast32BitsReadAndDeltasGoOn()
+{
+    const qint64 topic = 987654;
+    const QByteArray json = QByteArrayLiteral("application/json");
+    _board.answerCustom(QStringLiteral("/api/topic/"),
+                        QByteArrayLiteral("{\"comments\":[{\"no\":2999999999,\"body\":\"a\"},"
+                                          "{\"no\":3000000000,\"body\":\"b\",\"anchors\":[2999999999,99999999999,-2,"
+                                          "18446744073709551615],\"reverse_anchors\":[3000000001]}],"
+                                          "\"total\":3000000000,\"title\":\"t\"}"),
+                        json);
+    auto c = open(topic);
+    QVERIFY(!c->loadError());
+    QCOMPARE(c->comments().size(), 2);
+    QCOMPARE(c->total(), 3000000000LL);
+    QCOMPARE(c->maxRemoteNo(), 3000000000LL);
+    QCOMPARE(historyCount(topic), 3000000000LL);
+    const QList<qint64> anchors{2999999999LL, 99999999999LL};
+    QCOMPARE(c->getCommentByNo(3000000000LL).value_or(Comment()).anchors, anchors);
+    QCOMPARE(AppDatabase::shared().getComment(topic, 3000000000LL).value_or(CommentEntry()).anchors, anchors);
+
+    // The next delta asks from No. 3000000000 and takes what follows.
+    _now = _now.addSecs(2);
+    _board.clearRequests();
+    _board.answerCustom(QStringLiteral("/api/topic/"),
+                        QByteArrayLiteral("{\"comments\":[{\"no\":3000000001,\"body\":\"c\",\"anchors\":[99999999999]}],"
+                                          "\"total\":3000000001,\"title\":\"t\"}"),
+                        json);
+    QCOMPARE(wait(c->fetchDelta()), 1);
+    QCOMPARE(_board.requests(QStringLiteral("/api/topic/")).value(0).path,
+             QStringLiteral("/api/topic/%1/3000000000").arg(topic));
+    QCOMPARE(c->total(), 3000000001LL);
+    QVERIFY(c->holdsNo(3000000001LL));
+
+    // Opened again, the stored comments read back with their numbers and anchors.
+    _board.clearRequests();
+    auto again = open(topic);
+    QCOMPARE(_board.requests().size(), 0);
+    QCOMPARE(again->comments().size(), 3);
+    QCOMPARE(again->getCommentByNo(3000000000LL).value_or(Comment()).anchors, anchors);
+    QCOMPARE(again->lastRemoteNo(), 3000000001LL);
+}
+
 void TestTopicDetail::failedDeltaResetsFlagAndRecordsTotal()
 {
     const int n = _board.commentTotal(_small);
@@ -433,7 +480,7 @@ void TestTopicDetail::clipsAndUserStatus()
     const quint64 revision = c->commentsRevision();
     api_service::updateClippedCommentStats(_small, 4, 40, 3, c->getCommentByNo(4)->anchors, {7, 9, 11});
     clipsUpdateNotifier().raise();
-    QCOMPARE(c->getCommentByNo(4)->reverseAnchors, (QList<int>{7, 9, 11}));
+    QCOMPARE(c->getCommentByNo(4)->reverseAnchors, (QList<qint64>{7, 9, 11}));
     QCOMPARE(c->getCommentByNo(4)->plus, 40);
     QVERIFY(c->commentsRevision() != revision);
     const int settled = notified;

@@ -88,7 +88,7 @@ void TestTopicPages::leavesHiddenCommentsOutOfEverything()
     QList<Comment> comments;
     for (int no = 1; no <= 101; ++no)
         comments.append(voted(no, no % 2 ? 6 : 0, 0)); // odd numbers popular
-    const QSet<int> blocked{3, 4};
+    const QSet<qint64> blocked{3, 4};
     const QList<int> all = comment_filters::displayedPositions(comments, blocked, CommentFilterLevel::all);
     QCOMPARE(all.size(), 99);
     QCOMPARE(all.mid(0, 3), (QList<int>{0, 1, 4})); // positions, not numbers
@@ -127,12 +127,12 @@ void TestTopicPages::findsDisplayedComments()
     QCOMPARE(shown.indexOfNo(3), std::optional<int>(1));
     QCOMPARE(shown.indexOfNo(2), std::nullopt); // hidden
     QCOMPARE(shown.indexOfNo(999), std::nullopt);
-    QCOMPARE(shown.firstNoOfPage(0), std::optional<int>(1));
-    QCOMPARE(shown.firstNoOfPage(1), std::optional<int>(102)); // one hidden before it
+    QCOMPARE(shown.firstNoOfPage(0), std::optional<qint64>(1));
+    QCOMPARE(shown.firstNoOfPage(1), std::optional<qint64>(102)); // one hidden before it
     QCOMPARE(shown.firstNoOfPage(2), std::nullopt);
     QCOMPARE(shown.pageOfNo(101), std::optional<int>(0));
     QCOMPARE(shown.pageOfNo(102), std::optional<int>(1));
-    QCOMPARE(shown.noOnPage(1, 48), std::optional<int>(150));
+    QCOMPARE(shown.noOnPage(1, 48), std::optional<qint64>(150));
     QCOMPARE(shown.noOnPage(1, 49), std::nullopt);
     QCOMPARE(shown.positionsOfPage(1).first(), 101);
     QCOMPARE(shown.commentsOfPage(1).size(), 49);

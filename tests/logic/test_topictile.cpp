@@ -227,7 +227,7 @@ void TestTopicTile::readsTopicMapLeniently()
 {
     QFETCH(QByteArray, topic);
     const Json t = parsed(topic.constData());
-    QTEST(topictile::commentCount(t), "count");
+    QTEST(int(topictile::commentCount(t)), "count");
     QTEST(topictile::postedText(t), "posted");
     QTEST(topictile::title(t), "title");
 }

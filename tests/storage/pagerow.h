@@ -15,6 +15,6 @@ inline CommentsCompanion pageRow(qint64 topic, int no, const QString &body, int 
                              .minus = 1,
                              .imageUrl = Value<QString>::fromOptional(image),
                              .originalImageUrl = Value<QString>::fromOptional(image),
-                             .anchors = QList<int>{1},
-                             .reverseAnchors = QList<int>{}};
+                             .anchors = QList<qint64>{1},
+                             .reverseAnchors = QList<qint64>{}};
 }

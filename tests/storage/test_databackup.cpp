@@ -242,7 +242,7 @@ private slots:
         // The store refuses negative votes: the check must refuse them before anything is written.
         QTest::newRow("negative plus") << doc(R"({"topicId": 1, "no": 2, "plus": -1})");
         QTest::newRow("negative minus") << doc(R"({"topicId": 1, "no": 2, "minus": -5})");
-        QTest::newRow("no beyond int") << doc(R"({"topicId": 1, "no": 4294967298})");
+        QTest::newRow("no beyond 64 bits") << doc(R"({"topicId": 1, "no": 18446744073709551615})");
         QTest::newRow("topic id beyond 64 bits") << doc(R"({"topicId": 18446744073709551615, "no": 2})");
         QTest::newRow("topic id missing") << doc(R"({"no": 2})");
         QTest::newRow("body as number") << doc(R"({"topicId": 1, "no": 2, "body": 5})");
@@ -312,17 +312,18 @@ private slots:
     {
         // What the board's decoders accept the store keeps; its export must import.
         QTest::addColumn<qint64>("topicId");
-        QTest::addColumn<int>("no");
-        QTest::newRow("topic id 0") << qint64(0) << 5;
-        QTest::newRow("negative topic id") << qint64(-3) << 5;
-        QTest::newRow("comment No. 0") << qint64(12) << 0;
-        QTest::newRow("longest texts") << qint64(12) << 7;
+        QTest::addColumn<qint64>("no");
+        QTest::newRow("topic id 0") << qint64(0) << qint64(5);
+        QTest::newRow("negative topic id") << qint64(-3) << qint64(5);
+        QTest::newRow("comment No. 0") << qint64(12) << qint64(0);
+        QTest::newRow("comment No. past 32 bits") << qint64(12) << qint64(4294967298LL);
+        QTest::newRow("longest texts") << qint64(12) << qint64(7);
     }
 
     void exportOfAnyStoredClipImports()
     {
         QFETCH(qint64, topicId);
-        QFETCH(int, no);
+        QFETCH(qint64, no);
         Comment c;
         c.no = no;
         c.body = QStringLiteral("本文");

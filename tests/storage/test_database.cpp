@@ -217,7 +217,7 @@ private slots:
         const auto comments = db.getCommentsForTopic(7);
         QCOMPARE(comments.size(), 1);
         QCOMPARE(comments[0].body, QStringLiteral("kept"));
-        QCOMPARE(comments[0].anchors, (QList<int>{1, 2}));
+        QCOMPARE(comments[0].anchors, (QList<qint64>{1, 2}));
         QVERIFY(comments[0].isClipped);
         QCOMPARE(comments[0].clipMemo, QStringLiteral("memo"));
         QCOMPARE(comments[0].labelId, 4);

@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(c.plus, 50);
         QCOMPARE(c.imageUrl, std::nullopt);
         QCOMPARE(c.name, QStringLiteral("名無し"));  // kept
-        QCOMPARE(c.anchors, QList<int>{1});          // kept
+        QCOMPARE(c.anchors, QList<qint64>{1});          // kept
         updateClippedCommentMemo(1, 3, QString());
         QCOMPARE(_db->getComment(1, 3)->clipMemo, QString()); // empty, not null
     }
@@ -227,8 +227,8 @@ private slots:
         removeClippedComment(1, 1);
         // A clip whose topic row is gone is left out of both.
         _db->upsertComments({CommentsCompanion{.topicId = 9, .number = 2, .body = QStringLiteral("e"), .isClipped = true}});
-        QCOMPARE(getClippedLabelsForTopic(1), (QHash<int, qint64>{{5, 7}}));
-        QCOMPARE(getClippedLabelsForTopic(2), (QHash<int, qint64>{{5, 3}}));
+        QCOMPARE(getClippedLabelsForTopic(1), (QHash<qint64, qint64>{{5, 7}}));
+        QCOMPARE(getClippedLabelsForTopic(2), (QHash<qint64, qint64>{{5, 3}}));
         QVERIFY(getClippedLabelsForTopic(9).isEmpty());
         QCOMPARE(getClippedComments().size(), 2);
     }
@@ -291,12 +291,12 @@ private slots:
                               .name = QStringLiteral("名無し"), .postedAt = QStringLiteral("2025/01/02 03:04"),
                               .plus = 12, .minus = 3, .imageUrl = QStringLiteral("https://i.example/s.jpg"),
                               .originalImageUrl = QStringLiteral("https://i.example/o.jpg"),
-                              .anchors = QList<int>{2, 5}, .reverseAnchors = QList<int>{11, 12, 400000}},
+                              .anchors = QList<qint64>{2, 5}, .reverseAnchors = QList<qint64>{11, 12, 400000}},
             CommentsCompanion{.topicId = 7, .number = 2, .body = QStringLiteral("null だらけ"), .name = std::nullopt,
                               .postedAt = std::nullopt, .imageUrl = std::nullopt, .originalImageUrl = std::nullopt},
             CommentsCompanion{.topicId = 7, .number = 5, .body = QString(), .name = QString(), .postedAt = QString(),
-                              .imageUrl = QString(), .originalImageUrl = QString(), .anchors = QList<int>{},
-                              .reverseAnchors = QList<int>{}},
+                              .imageUrl = QString(), .originalImageUrl = QString(), .anchors = QList<qint64>{},
+                              .reverseAnchors = QList<qint64>{}},
             CommentsCompanion{.topicId = 7, .number = 6, .body = QStringLiteral("絵文字 😀 と\t空白"),
                               .name = QStringLiteral("ローカル"), .plus = 0, .minus = 99},
         });

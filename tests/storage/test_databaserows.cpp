@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
+#include <limits>
+
 namespace {
 
 // Looks at the file through a connection of its own, past the store.
@@ -56,26 +60,30 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
-        QTest::addColumn<QList<int>>("numbers");
-        QTest::newRow("empty") << "[]" << true << QList<int>{};
-        QTest::newRow("two") << "[3,7]" << true << QList<int>{3, 7};
-        QTest::newRow("spaces and negative") << " [ 12 , -5 ]\n" << true << QList<int>{12, -5};
-        QTest::newRow("int range") << "[2147483647,-2147483648]" << true << QList<int>{2147483647, -2147483647 - 1};
-        QTest::newRow("fraction") << "[1.5]" << false << QList<int>{};
-        QTest::newRow("exponent") << "[1e2]" << false << QList<int>{};
-        QTest::newRow("text element") << "[\"1\"]" << false << QList<int>{};
-        QTest::newRow("leading zero") << "[01]" << false << QList<int>{};
-        QTest::newRow("trailing comma") << "[1,]" << false << QList<int>{};
-        QTest::newRow("object") << "{}" << false << QList<int>{};
-        QTest::newRow("empty text") << "" << false << QList<int>{};
-        QTest::newRow("trailing junk") << "[1]x" << false << QList<int>{};
-        QTest::newRow("too large") << "[2147483648]" << false << QList<int>{};
+        QTest::addColumn<QList<qint64>>("numbers");
+        QTest::newRow("empty") << "[]" << true << QList<qint64>{};
+        QTest::newRow("two") << "[3,7]" << true << QList<qint64>{3, 7};
+        QTest::newRow("spaces and negative") << " [ 12 , -5 ]\n" << true << QList<qint64>{12, -5};
+        QTest::newRow("past 32 bits") << "[2147483648,99999999999]" << true << QList<qint64>{2147483648LL, 99999999999LL};
+        QTest::newRow("64-bit range") << "[9223372036854775807,-9223372036854775808]" << true
+                                      << QList<qint64>{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+        QTest::newRow("fraction") << "[1.5]" << false << QList<qint64>{};
+        QTest::newRow("exponent") << "[1e2]" << false << QList<qint64>{};
+        QTest::newRow("text element") << "[\"1\"]" << false << QList<qint64>{};
+        QTest::newRow("leading zero") << "[01]" << false << QList<qint64>{};
+        QTest::newRow("trailing comma") << "[1,]" << false << QList<qint64>{};
+        QTest::newRow("object") << "{}" << false << QList<qint64>{};
+        QTest::newRow("empty text") << "" << false << QList<qint64>{};
+        QTest::newRow("trailing junk") << "[1]x" << false << QList<qint64>{};
+        QTest::newRow("too large") << "[9223372036854775808]" << false << QList<qint64>{};
+        QTest::newRow("too small") << "[-9223372036854775809]" << false << QList<qint64>{};
+        QTest::newRow("far too large") << "[99999999999999999999999]" << false << QList<qint64>{};
     }
     void intListConverter()
     {
         QFETCH(QString, text);
         QFETCH(bool, valid);
-        QFETCH(QList<int>, numbers);
+        QFETCH(QList<qint64>, numbers);
         if (!valid) {
             QVERIFY_THROWS_EXCEPTION(FormatError, IntListConverter::fromSql(text));
             return;
@@ -92,12 +100,12 @@ private slots:
             db.upsertTopics({TopicsCompanion{.id = 1, .title = QStringLiteral("t"), .fetchedAt = fetched}});
             db.upsertComments({pageRow(1, 1, QStringLiteral("a"), 0, std::nullopt),
                                CommentsCompanion{.topicId = 1, .number = 2, .body = QStringLiteral("b"),
-                                                 .anchors = QList<int>{12, 15}},
+                                                 .anchors = QList<qint64>{12, 15}},
                                // An empty text is a text, not NULL (body may not be NULL).
                                CommentsCompanion{.topicId = 1, .number = 3, .body = QString(), .clipMemo = QString()}});
             QCOMPARE(db.getComment(1, 3)->clipMemo, QString());
             QCOMPARE(db.getTopic(1)->fetchedAt, fetched.addMSecs(-900));
-            QCOMPARE(db.getCommentsForTopic(1)[1].reverseAnchors, QList<int>{}); // the column default
+            QCOMPARE(db.getCommentsForTopic(1)[1].reverseAnchors, QList<qint64>{}); // the column default
         }
         QCOMPARE(rawScalar(_path, QStringLiteral("SELECT fetched_at FROM topics")).toLongLong(),
                  fetched.toSecsSinceEpoch());
@@ -165,8 +173,8 @@ private slots:
         auto again = pageRow(1, 4, QStringLiteral("edited"), 9, std::nullopt);
         again.name = QStringLiteral("other name");
         again.postedAt = QStringLiteral("2026/01/01 00:00");
-        again.anchors = QList<int>{2, 3};
-        again.reverseAnchors = QList<int>{8};
+        again.anchors = QList<qint64>{2, 3};
+        again.reverseAnchors = QList<qint64>{8};
         db.upsertComments({again});
         const auto c = *db.getComment(1, 4);
         QVERIFY(c.isClipped);
@@ -177,8 +185,8 @@ private slots:
         QCOMPARE(c.postedAt, QStringLiteral("2025/01/31 21:05"));
         QCOMPARE(c.body, QStringLiteral("edited"));
         QCOMPARE(c.plus, 9);
-        QCOMPARE(c.anchors, (QList<int>{2, 3}));
-        QCOMPARE(c.reverseAnchors, QList<int>{8});
+        QCOMPARE(c.anchors, (QList<qint64>{2, 3}));
+        QCOMPARE(c.reverseAnchors, QList<qint64>{8});
         QCOMPARE(c.imageUrl, std::nullopt); // the page lost its image
         QCOMPARE(c.originalImageUrl, std::nullopt);
 

@@ -154,7 +154,7 @@ private slots:
         // Another store on the same files (here the shared one) reads what was flushed.
         _prefs->flush();
         Preferences::setShared(std::make_unique<Preferences>(path()));
-        QCOMPARE(BlockService::loadBlockedComments(10), (QSet<int>{4, 17}));
+        QCOMPARE(BlockService::loadBlockedComments(10), (QSet<qint64>{4, 17}));
         Preferences::setShared(nullptr);
         QVERIFY(BlockService::loadBlockedComments(11, *_prefs).isEmpty());
     }
@@ -168,7 +168,7 @@ private slots:
         QTest::newRow("bare number") << QStringLiteral("4");
         QTest::newRow("text element") << QStringLiteral("[4,\"17\"]");
         QTest::newRow("fraction") << QStringLiteral("[4.5]");
-        QTest::newRow("out of int range") << QStringLiteral("[99999999999]");
+        QTest::newRow("past 64 bits") << QStringLiteral("[9223372036854775808]");
         QTest::newRow("empty text") << QString();
     }
     void badBlockListFailsCleanly()

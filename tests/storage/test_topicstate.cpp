@@ -98,7 +98,7 @@ private slots:
             Preferences prefs(ini(), state());
             QCOMPARE(prefs.getInt(PrefKeys::scroll(5)), std::optional<qint64>(40));
             QCOMPARE(prefs.getReal(PrefKeys::scrollFrac(5)), std::optional<double>(0.5));
-            QCOMPARE(BlockService::loadBlockedComments(5, prefs), (QSet<int>{4, 17}));
+            QCOMPARE(BlockService::loadBlockedComments(5, prefs), (QSet<qint64>{4, 17}));
             // Carried as it was: still unreadable, still there for the user to see.
             QCOMPARE(prefs.getText(PrefKeys::blockedComments(6)), std::optional<QString>(QStringLiteral("oops")));
             QCOMPARE(prefs.getInt(PrefKeys::settingsBgColor), std::optional<qint64>(4278190080));

@@ -166,7 +166,7 @@ private slots:
         QTest::keyClick(pane->results(), Qt::Key_Return);
         QCOMPARE(made.size(), 1);
         QCOMPARE(made.first().topicId, qint64(100));
-        QCOMPARE(made.first().initialCommentNo, std::optional<int>(6));
+        QCOMPARE(made.first().initialCommentNo, std::optional<qint64>(6));
         QCOMPARE(made.first().markedWords, QStringList{QStringLiteral("爪切り")});
 
         QTest::mouseClick(pane->results()->viewport(), Qt::LeftButton, {},

@@ -47,9 +47,9 @@ QStringList chipTexts(ClipsScreen *s)
     return out;
 }
 
-QList<int> cardNumbers(ClipsScreen *s)
+QList<qint64> cardNumbers(ClipsScreen *s)
 {
-    QList<int> out;
+    QList<qint64> out;
     for (ClipCard *c : s->cards())
         out << c->clip().no;
     return out;
@@ -125,16 +125,16 @@ private slots:
         QCOMPARE(chipTexts(w.screen), (QStringList{"すべて(4)", "未分類(1)", "ニュース(3)", "空"}));
         // With labels it opens on すべて: 未分類 may well be empty.
         QVERIFY(w.screen->labelBar()->chip(clips::allLabelsId)->isSelectedChip());
-        QCOMPARE(cardNumbers(w.screen), (QList<int>{9, 5, 2, 1}));
+        QCOMPARE(cardNumbers(w.screen), (QList<qint64>{9, 5, 2, 1}));
 
         QTest::mouseClick(w.screen->labelBar()->chip(0), Qt::LeftButton);
         QVERIFY(w.screen->labelBar()->chip(0)->isSelectedChip());
-        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+        QCOMPARE(cardNumbers(w.screen), QList<qint64>{1});
 
         QTest::mouseClick(w.screen->labelBar()->chip(news), Qt::LeftButton);
         QVERIFY(w.screen->labelBar()->chip(news)->isSelectedChip());
         QVERIFY(!w.screen->labelBar()->chip(0)->isSelectedChip());
-        QCOMPARE(cardNumbers(w.screen), (QList<int>{9, 5, 2})); // newest clip first
+        QCOMPARE(cardNumbers(w.screen), (QList<qint64>{9, 5, 2})); // newest clip first
         QVERIFY(!w.screen->emptyLabel()->isVisible());
 
         QTest::mouseClick(w.screen->labelBar()->chip(labelNamed(QStringLiteral("空"))), Qt::LeftButton);
@@ -246,7 +246,7 @@ private slots:
         ClipsWindow w;
         QCOMPARE(w.screen->cards().size(), 2);
         QTest::mouseClick(w.screen->card(QStringLiteral("6-2"))->removeButton(), Qt::LeftButton);
-        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+        QCOMPARE(cardNumbers(w.screen), QList<qint64>{1});
         QVERIFY(clipOf(6, 2).is_null());
         QVERIFY(!w.presented<ActionSheet>() && !w.presented<AlertDialog>());
     }
@@ -306,10 +306,10 @@ private slots:
         QVERIFY(w.screen->cards().isEmpty());
         storeClip(10, 4, 0);
         clipsUpdateNotifier().raise();
-        QCOMPARE(cardNumbers(w.screen), QList<int>{4});
+        QCOMPARE(cardNumbers(w.screen), QList<qint64>{4});
         storeClip(10, 5, 0);
         w.screen->reload(); // the shell's Reload
-        QCOMPARE(cardNumbers(w.screen), (QList<int>{5, 4}));
+        QCOMPARE(cardNumbers(w.screen), (QList<qint64>{5, 4}));
     }
 
     // A large archive holds the window while it is read: a switch back to the
@@ -318,7 +318,7 @@ private slots:
     {
         storeClip(12, 1, 0);
         ClipsWindow w;
-        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+        QCOMPARE(cardNumbers(w.screen), QList<qint64>{1});
         const quint64 shown = w.screen->state().listRevision();
         w.screen->hide();
         w.screen->show();
@@ -329,7 +329,7 @@ private slots:
         w.screen->hide();
         storeClip(12, 2, 0);
         w.screen->show();
-        QCOMPARE(cardNumbers(w.screen), (QList<int>{2, 1}));
+        QCOMPARE(cardNumbers(w.screen), (QList<qint64>{2, 1}));
         const quint64 afterShow = w.screen->state().listRevision();
         api_service::updateClippedCommentMemo(12, 1, QStringLiteral("別の画面で"));
         emit qApp->applicationStateChanged(Qt::ApplicationActive);
@@ -350,7 +350,7 @@ private slots:
         QTest::mouseClick(w.screen->card(QStringLiteral("13-2"))->removeButton(), Qt::LeftButton);
         QCOMPARE(raised, 1);
         QCOMPARE(w.screen->state().listRevision(), before + 1);
-        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+        QCOMPARE(cardNumbers(w.screen), QList<qint64>{1});
         // Nothing else was written: showing the section again reads nothing.
         w.screen->hide();
         w.screen->show();
@@ -471,7 +471,7 @@ private slots:
         page->navigationBar()->backButton()->click();
         QTRY_COMPARE(w.stack->currentPage(), static_cast<QWidget *>(w.screen));
         QTRY_COMPARE(chipTexts(w.screen), (QStringList{"すべて(1)", "未分類(1)", "📝マイコメント", "仕事"}));
-        QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+        QCOMPARE(cardNumbers(w.screen), QList<qint64>{1});
     }
 
     // A store that refuses writes (a full disk, say; made here by triggers
@@ -557,38 +557,38 @@ private slots:
         api_service::updateClippedCommentMemo(33, 3, QStringLiteral("あとで読む"));
         {
             ClipsWindow w;
-            QCOMPARE(cardNumbers(w.screen), (QList<int>{3, 2, 1}));
+            QCOMPARE(cardNumbers(w.screen), (QList<qint64>{3, 2, 1}));
             QVERIFY(w.screen->cards().first()->clipDateText().startsWith(QStringLiteral("クリップ ")));
             QCOMPARE(w.screen->shownCountLabel()->text(), QStringLiteral("3件"));
             QTest::keyClicks(w.screen->filterField(), QStringLiteral("abc"));
-            QCOMPARE(cardNumbers(w.screen), QList<int>{1});
+            QCOMPARE(cardNumbers(w.screen), QList<qint64>{1});
             QCOMPARE(w.screen->shownCountLabel()->text(), QStringLiteral("1件"));
             w.screen->filterField()->clear();
             w.screen->filterField()->insert(QStringLiteral("カタカナ")); // as an input method commits it
-            QCOMPARE(cardNumbers(w.screen), QList<int>{2});
+            QCOMPARE(cardNumbers(w.screen), QList<qint64>{2});
             w.screen->filterField()->setText(QStringLiteral("あとで"));
-            QCOMPARE(cardNumbers(w.screen), QList<int>{3});
+            QCOMPARE(cardNumbers(w.screen), QList<qint64>{3});
             w.screen->filterField()->setText(QStringLiteral("トピック32"));
-            QCOMPARE(cardNumbers(w.screen), QList<int>{2});
+            QCOMPARE(cardNumbers(w.screen), QList<qint64>{2});
             // The filter works within the chosen chip.
             QTest::mouseClick(w.screen->labelBar()->chip(news), Qt::LeftButton);
             QVERIFY(w.screen->cards().isEmpty());
             QVERIFY(w.screen->emptyLabel()->isVisible());
             QCOMPARE(w.screen->emptyLabel()->text(), QStringLiteral("一致するクリップはありません"));
             w.screen->filterField()->clear();
-            QCOMPARE(cardNumbers(w.screen), (QList<int>{3, 1}));
+            QCOMPARE(cardNumbers(w.screen), (QList<qint64>{3, 1}));
             QCOMPARE(w.screen->emptyLabel()->isVisible(), false);
 
             QTest::mouseClick(w.screen->labelBar()->chip(clips::allLabelsId), Qt::LeftButton);
             QTest::mouseClick(w.screen->orderSwitch(), Qt::LeftButton, {}, w.screen->orderSwitch()->segmentRect(1).center());
-            QCOMPARE(cardNumbers(w.screen), (QList<int>{2, 1, 3})); // newest post first
+            QCOMPARE(cardNumbers(w.screen), (QList<qint64>{2, 1, 3})); // newest post first
         }
         // The order is remembered.
         ClipsWindow again;
         QCOMPARE(again.screen->orderSwitch()->selectedIndex(), 1);
-        QCOMPARE(cardNumbers(again.screen), (QList<int>{2, 1, 3}));
+        QCOMPARE(cardNumbers(again.screen), (QList<qint64>{2, 1, 3}));
         QTest::mouseClick(again.screen->orderSwitch(), Qt::LeftButton, {}, again.screen->orderSwitch()->segmentRect(0).center());
-        QCOMPARE(cardNumbers(again.screen), (QList<int>{3, 2, 1}));
+        QCOMPARE(cardNumbers(again.screen), (QList<qint64>{3, 2, 1}));
     }
 
     // Control+click and Shift+click choose cards (they no longer open them);
@@ -603,7 +603,7 @@ private slots:
         api_service::updateClippedCommentMemo(40, 4, QStringLiteral("メモ4"));
         QString opened;
         ClipsWindow w([&](const ClipOpenRequest &) { opened = "tap"; }, [&](const ClipOpenRequest &) { opened = "newTab"; });
-        QTRY_COMPARE(cardNumbers(w.screen), (QList<int>{5, 4, 3, 2, 1}));
+        QTRY_COMPARE(cardNumbers(w.screen), (QList<qint64>{5, 4, 3, 2, 1}));
         auto cardNo = [&](int no) {
             for (ClipCard *c : w.screen->cards())
                 if (c->clip().no == no)
@@ -614,7 +614,7 @@ private slots:
             QTest::mouseClick(cardNo(no), Qt::LeftButton, mods, QPoint(cardNo(no)->width() / 2, 20));
         };
         auto chosen = [&] {
-            QList<int> out;
+            QList<qint64> out;
             for (ClipCard *c : w.screen->cards())
                 if (c->isSelected())
                     out << c->clip().no;
@@ -624,21 +624,21 @@ private slots:
         click(5, Qt::ControlModifier);
         click(3, Qt::ControlModifier);
         QCOMPARE(opened, QString());
-        QCOMPARE(chosen(), (QList<int>{5, 3}));
+        QCOMPARE(chosen(), (QList<qint64>{5, 3}));
         QVERIFY(w.screen->selectionBar()->isVisible());
         QCOMPARE(w.screen->selectionLabel()->text(), QStringLiteral("2件を選択中"));
         click(1, Qt::ShiftModifier); // from 3, the last one toggled
-        QCOMPARE(chosen(), (QList<int>{3, 2, 1}));
+        QCOMPARE(chosen(), (QList<qint64>{3, 2, 1}));
         click(5, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(chosen(), (QList<int>{5, 4, 3, 2, 1}));
+        QCOMPARE(chosen(), (QList<qint64>{5, 4, 3, 2, 1}));
         click(5, Qt::ControlModifier);
         click(1, Qt::ControlModifier);
-        QCOMPARE(chosen(), (QList<int>{4, 3, 2}));
+        QCOMPARE(chosen(), (QList<qint64>{4, 3, 2}));
         // Typing a filter keeps the chosen cards it still shows.
         w.screen->filterField()->setFocus();
         w.screen->filterField()->insert(QStringLiteral("本文"));
-        QCOMPARE(cardNumbers(w.screen), (QList<int>{5, 4, 3, 2, 1}));
-        QCOMPARE(chosen(), (QList<int>{4, 3, 2}));
+        QCOMPARE(cardNumbers(w.screen), (QList<qint64>{5, 4, 3, 2, 1}));
+        QCOMPARE(chosen(), (QList<qint64>{4, 3, 2}));
         w.screen->filterField()->clear();
 
         // To a label, in one step.
@@ -669,11 +669,11 @@ private slots:
         QVERIFY(showsText(confirm, QStringLiteral("3件のクリップを削除")));
         QTest::mouseClick(buttonNamed(confirm, QStringLiteral("キャンセル")), Qt::LeftButton);
         QTRY_VERIFY(!w.presented<AlertDialog>());
-        QCOMPARE(cardNumbers(w.screen), (QList<int>{5, 4, 3, 2, 1}));
+        QCOMPARE(cardNumbers(w.screen), (QList<qint64>{5, 4, 3, 2, 1}));
         w.screen->selectionButton(QStringLiteral("削除"))->click();
         QTRY_VERIFY((confirm = w.presented<AlertDialog>()));
         QTest::mouseClick(buttonNamed(confirm, QStringLiteral("削除")), Qt::LeftButton);
-        QTRY_COMPARE(cardNumbers(w.screen), (QList<int>{5, 1}));
+        QTRY_COMPARE(cardNumbers(w.screen), (QList<qint64>{5, 1}));
         QVERIFY(clipOf(40, 4).is_null());
         ToastView *toast = nullptr;
         QTRY_VERIFY((toast = AppToast::instance().currentToast()));
@@ -681,9 +681,9 @@ private slots:
         QCOMPARE(toast->actionText(), QStringLiteral("元に戻す"));
         // Only the action undoes: a click on the message does nothing.
         QTest::mouseClick(toast, Qt::LeftButton, {}, QPoint(10, toast->height() / 2));
-        QCOMPARE(cardNumbers(w.screen), (QList<int>{5, 1}));
+        QCOMPARE(cardNumbers(w.screen), (QList<qint64>{5, 1}));
         QTest::mouseClick(toast, Qt::LeftButton, {}, toast->actionRect().center());
-        QTRY_COMPARE(cardNumbers(w.screen), (QList<int>{5, 4, 3, 2, 1}));
+        QTRY_COMPARE(cardNumbers(w.screen), (QList<qint64>{5, 4, 3, 2, 1}));
         // Label, memo and the time of clipping, as they were.
         QCOMPARE(clipOf(40, 4), before4);
         QCOMPARE(clipOf(40, 2), before2);
@@ -730,7 +730,7 @@ private slots:
         QTRY_VERIFY((toast = AppToast::instance().currentToast()));
         QCOMPARE(toast->message(), QStringLiteral("No.3 のクリップを削除しました"));
         QTest::mouseClick(toast, Qt::LeftButton, {}, toast->actionRect().center());
-        QTRY_COMPARE(cardNumbers(w.screen), QList<int>{3});
+        QTRY_COMPARE(cardNumbers(w.screen), QList<qint64>{3});
         QCOMPARE(clipOf(55, 3), before);
         delete toastHold;
         AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });

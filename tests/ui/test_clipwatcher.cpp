@@ -41,7 +41,7 @@ Json clipOf(qint64 topicId, int no)
     return Json();
 }
 
-QList<int> intList(const Json &clip, const char *key) { return json::optIntList(clip, key).value_or(QList<int>()); }
+QList<qint64> intList(const Json &clip, const char *key) { return json::optIntList(clip, key).value_or(QList<qint64>()); }
 
 } // namespace
 
@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(_pauses, QList<std::chrono::milliseconds>{2000ms});
 
         const Json after = clipOf(tid, 3);
-        QCOMPARE(intList(after, "reverse_anchors"), intList(before, "reverse_anchors") + QList<int>{reply});
+        QCOMPARE(intList(after, "reverse_anchors"), intList(before, "reverse_anchors") + QList<qint64>{reply});
         QCOMPARE(after.at("plus").get<int>(), before.at("plus").get<int>() + 1);
         QVERIFY(card->markerText().contains(QStringLiteral("⟸%1").arg(intList(after, "reverse_anchors").size())));
 
@@ -321,12 +321,12 @@ private slots:
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 20));
         QCOMPARE(shell.tabsController().count(), 1);
         const TopicTab tab = shell.tabsController().tabs().first();
-        QCOMPARE(tab.initialCommentNo, std::optional<int>(7));
+        QCOMPARE(tab.initialCommentNo, std::optional<qint64>(7));
         QCOMPARE(tab.commentCount, int(json::optInt(meta, "total").value_or(-1)));
         auto *pane = qobject_cast<TopicDetailView *>(shell.topicArea()->paneFor(tid));
         QVERIFY(pane);
         QTRY_VERIFY_WITH_TIMEOUT(!pane->controller().isLoading(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(pane->pager().commentInSight(), std::optional<int>(7), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->pager().commentInSight(), std::optional<qint64>(7), 10000);
         QCOMPARE(*api_service::getTopicMetaFromDb(tid), meta);
 
         // A second clip of the open topic jumps within its tab.
@@ -335,7 +335,7 @@ private slots:
         QTRY_VERIFY((card = screen->card(clips::clipKey(tid, 2))));
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 20));
         QCOMPARE(shell.tabsController().count(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(pane->pager().commentInSight(), std::optional<int>(2), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->pager().commentInSight(), std::optional<qint64>(2), 10000);
     }
 
 private:

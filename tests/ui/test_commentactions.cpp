@@ -21,12 +21,12 @@ namespace {
 
 struct ActionsWindow : PartsWindow {
     CommentActions *actions;
-    QList<int> hidden;
+    QList<qint64> hidden;
     QStringList asked; // the menu entries that reached the view
     ActionsWindow(qint64 topicId, int count) : PartsWindow(topicId, count)
     {
         CommentActions::Hooks hooks;
-        hooks.hideComment = [this](int no) {
+        hooks.hideComment = [this](qint64 no) {
             hidden << no;
             displayed.hide(no);
             redraw();
@@ -76,7 +76,7 @@ private slots:
         QPushButton *report = sheetButton(QStringLiteral("通報して非表示にする"));
         QVERIFY(report);
         report->click();
-        QTRY_COMPARE(w.hidden, QList<int>{12});
+        QTRY_COMPARE(w.hidden, QList<qint64>{12});
         QVERIFY(!w.pager->currentPageWidget()->tileForNo(12));
         QVERIFY(BlockService::loadBlockedComments(kTopic).contains(12));
         QTRY_COMPARE(urls.opened, QList<QUrl>{QUrl(_reportForm)});

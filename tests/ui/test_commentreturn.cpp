@@ -68,7 +68,7 @@ private slots:
         first->jumpTo(first->tileForNo(30)->y());
         w.returner->setHighlightDuration(60000);
         w.returner->goToAnchor(180);
-        QCOMPARE(w.returner->highlightedNo(), std::optional<int>(180));
+        QCOMPARE(w.returner->highlightedNo(), std::optional<qint64>(180));
         QTRY_VERIFY(w.quiet() && w.firstVisibleNo() == 180);
         NoticeBar *bar = NoticeBar::current(w.view);
         QVERIFY(bar);

@@ -101,8 +101,8 @@ private slots:
 
         c.reverseAnchors = {40, 55, 90}; // none of them loaded anywhere
         auto tile = shown(c);
-        QList<int> tapped;
-        tile->onRepliesTap = [&](const QList<int> &nos) { tapped = nos; };
+        QList<qint64> tapped;
+        tile->onRepliesTap = [&](const QList<qint64> &nos) { tapped = nos; };
         QCOMPARE(tile->layoutGeometry().repliesText(), QStringLiteral("返信 3件"));
         QTest::mouseClick(tile.get(), Qt::LeftButton, {}, centre(tile->layoutGeometry().repliesRect()));
         QCOMPARE(tapped, c.reverseAnchors);
@@ -621,7 +621,7 @@ void TestCommentTile::chipRowAnswersOnPressEvenForMissingComments()
     QVERIFY(empty.isHidden());
     QCOMPARE(empty.heightForWidth(300), 0);
 
-    auto *row = new AnchorChips({5, 500}, [](int no) { return no < 100; }, &window);
+    auto *row = new AnchorChips({5, 500}, [](qint64 no) { return no < 100; }, &window);
     row->setGeometry(20, 40, 300, row->heightForWidth(300));
     window.show();
     QList<QPair<int, QPoint>> taps;

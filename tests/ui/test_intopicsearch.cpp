@@ -64,14 +64,14 @@ private slots:
 
         w.search->updateQuery(QStringLiteral(" 185 "));
         QCOMPARE(w.search->query(), QStringLiteral("185"));
-        QCOMPARE(w.search->hits(), QList<int>{185});
+        QCOMPARE(w.search->hits(), (QList<qint64>{185}));
         QCOMPARE(w.search->hitIndex(), -1);
         w.search->stepHit(1);
         QCOMPARE(w.search->hitIndex(), 0);
         QTRY_VERIFY(w.quiet() && w.pager->currentPage() == 1 && w.firstVisibleNo() == 185);
 
         w.search->updateQuery(QStringLiteral("猫を飼い始めて")); // comments numbered 2 or 3 modulo 4
-        const QList<int> hits = w.search->hits();
+        const QList<qint64> hits = w.search->hits();
         QVERIFY(hits.size() > 100);
         w.search->stepHit(-1); // from none visited, back goes to the last
         QCOMPARE(w.search->hitIndex(), int(hits.size()) - 1);
@@ -96,7 +96,7 @@ private slots:
         TopicSearchRail *rail = w.search->rail();
         QVERIFY(rail && w.search->railSlot()->isVisible());
         rail->field()->setText(QStringLiteral("12"));
-        QCOMPARE(w.search->hits(), (QList<int>{12}));
+        QCOMPARE(w.search->hits(), (QList<qint64>{12}));
 
         rail->presetButton(CommentFilterLevel::popular)->click();
         QCOMPARE(w.filters, QList<CommentFilterLevel>{CommentFilterLevel::popular});
@@ -174,7 +174,7 @@ private slots:
         QTRY_VERIFY((modal = shownModal()) != nullptr);
         QVERIFY(!w.search->rail());
         modal->field()->setText(QStringLiteral("230"));
-        QCOMPARE(w.search->hits(), QList<int>{230});
+        QCOMPARE(w.search->hits(), (QList<qint64>{230}));
         emit modal->commentChosen(230);
         QTRY_VERIFY(w.quiet() && w.pager->currentPage() == 2 && w.firstVisibleNo() == 230);
     }

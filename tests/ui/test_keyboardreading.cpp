@@ -130,25 +130,25 @@ void TestKeyboardReading::walksCommentsAndKeepsTheFocusedOneInSight()
     QVERIFY(!focus.focusedNo());
 
     key(Qt::Key_J); // the first comment in view
-    QCOMPARE(focus.focusedNo(), std::optional<int>(1));
+    QCOMPARE(focus.focusedNo(), std::optional<qint64>(1));
     QVERIFY(tile(1)->isFocusMarked());
     key(Qt::Key_J);
     key(Qt::Key_J);
     key(Qt::Key_Down, Qt::AltModifier);
-    QCOMPARE(focus.focusedNo(), std::optional<int>(4));
+    QCOMPARE(focus.focusedNo(), std::optional<qint64>(4));
     QVERIFY(!tile(1)->isFocusMarked());
     QVERIFY(tile(4)->isFocusMarked());
     key(Qt::Key_K);
     key(Qt::Key_Up, Qt::AltModifier);
-    QCOMPARE(focus.focusedNo(), std::optional<int>(2));
+    QCOMPARE(focus.focusedNo(), std::optional<qint64>(2));
     key(Qt::Key_K);
     key(Qt::Key_K); // stays on the first
-    QCOMPARE(focus.focusedNo(), std::optional<int>(1));
+    QCOMPARE(focus.focusedNo(), std::optional<qint64>(1));
 
     // Far below the viewport: the page follows the focused comment.
     for (int i = 0; i < 30; ++i)
         key(Qt::Key_J);
-    QCOMPARE(focus.focusedNo(), std::optional<int>(31));
+    QCOMPARE(focus.focusedNo(), std::optional<qint64>(31));
     TopicDetailPage *page = v->pager().currentPageWidget();
     QTRY_VERIFY(!page->isScrollAnimating());
     CommentTile *t = tile(31);
@@ -159,7 +159,7 @@ void TestKeyboardReading::walksCommentsAndKeepsTheFocusedOneInSight()
     QTRY_VERIFY(!v->commentReturn().restoring() && tile(100));
     focus.focusNo(100);
     key(Qt::Key_J);
-    QCOMPARE(focus.focusedNo(), std::optional<int>(101));
+    QCOMPARE(focus.focusedNo(), std::optional<qint64>(101));
     QTRY_COMPARE(v->pager().currentPage(), 1);
     QTRY_VERIFY(tile(101) && tile(101)->isFocusMarked());
 
@@ -173,14 +173,14 @@ void TestKeyboardReading::walksCommentsAndKeepsTheFocusedOneInSight()
     page = v->pager().currentPageWidget();
     QTRY_VERIFY(!page->isScrollAnimating() && !v->commentReturn().restoring());
     page->jumpTo(page->maxExtent());
-    const int inView = [page] {
+    const qint64 inView = [page]() -> qint64 {
         for (CommentTile *c : page->tiles())
             if (c->y() + 1 >= page->offset()) // a pixel of rounding
                 return c->commentNo();
         return 0;
     }();
     key(Qt::Key_J);
-    QCOMPARE(focus.focusedNo(), std::optional<int>(inView));
+    QCOMPARE(focus.focusedNo(), std::optional<qint64>(inView));
 }
 
 void TestKeyboardReading::pageKeysActOnTheTopic()

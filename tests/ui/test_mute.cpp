@@ -50,9 +50,9 @@ void storeNamedTopic(qint64 topicId)
         c.postedAt = QStringLiteral("2025/01/10 21:%1").arg(10 + no % 50);
         c.body = QStringLiteral("コメント%1です。今日はいい天気ですね。").arg(no);
         if (no == 5)
-            c.anchors = QList<int>{3};
+            c.anchors = QList<qint64>{3};
         if (no == 3)
-            c.reverseAnchors = QList<int>{5};
+            c.reverseAnchors = QList<qint64>{5};
         rows.append(std::move(c));
     }
     AppDatabase::shared().upsertComments(rows);
@@ -119,7 +119,7 @@ private slots:
         QTRY_VERIFY(settled(first.view));
         QTRY_VERIFY(settled(second.view));
         TopicDetailPage *page = first.view->pager().currentPageWidget();
-        const QList<int> numbers = page->numbers();
+        const QList<qint64> numbers = page->numbers();
         CommentTile *three = page->tileForNo(3);
         QVERIFY(three && !three->isCollapsed());
 

@@ -49,15 +49,15 @@ void storeAnchoredTopic(qint64 topicId)
         c.plus = no % 7;
         c.minus = no % 3;
         if (no == 5)
-            c.anchors = QList<int>{2, 999};
+            c.anchors = QList<qint64>{2, 999};
         if (no == 7)
-            c.anchors = QList<int>{2};
+            c.anchors = QList<qint64>{2};
         if (no == 140)
-            c.anchors = QList<int>{3};
+            c.anchors = QList<qint64>{3};
         if (no == 2)
-            c.reverseAnchors = QList<int>{5, 7};
+            c.reverseAnchors = QList<qint64>{5, 7};
         if (no == 3)
-            c.reverseAnchors = QList<int>{140};
+            c.reverseAnchors = QList<qint64>{140};
         rows.append(std::move(c));
     }
     AppDatabase::shared().upsertComments(rows);

@@ -199,7 +199,7 @@ private slots:
         QTest::newRow("not JSON") << QStringLiteral("[1, 2");
         QTest::newRow("an object") << QStringLiteral("{\"no\": 3}");
         QTest::newRow("texts") << QStringLiteral("[\"3\"]");
-        QTest::newRow("out of range") << QStringLiteral("[99999999999]");
+        QTest::newRow("past 64 bits") << QStringLiteral("[9223372036854775808]");
     }
     void unreadableHiddenListOpensTheViewHidingNothing()
     {

@@ -311,7 +311,7 @@ void TestTopicNavigation::searchHitsStepAndWrap()
     QTRY_VERIFY(quiet(v));
     v->search().updateQuery(QStringLiteral("１２"));
     QCOMPARE(v->search().hitIndex(), -1);
-    QCOMPARE(v->search().hits(), QList<int>{12});
+    QCOMPARE(v->search().hits(), (QList<qint64>{12}));
     QVERIFY(w.shortcuts.nextSearchHit());
     QTRY_VERIFY(quiet(v) && firstVisibleNo(v) == 12);
     // Spaces only clear the hits.
@@ -332,7 +332,7 @@ void TestTopicNavigation::hitHiddenByFilterResetsFilter()
     _toasts.clear();
     // Hidden comments and the filter do not limit the hits.
     v->search().updateQuery(QStringLiteral("7"));
-    QCOMPARE(v->search().hits(), (QList<int>{7}));
+    QCOMPARE(v->search().hits(), (QList<qint64>{7}));
     // No.12 (plus 12, minus 0) is a legend; No.13 (plus 0) is not.
     v->search().updateQuery(QStringLiteral("12"));
     QVERIFY(w.shortcuts.nextSearchHit());
@@ -427,7 +427,7 @@ void TestTopicNavigation::narrowViewSearchesInModal()
     modal->field()->clear();
     typeText(modal->field(), QStringLiteral("１８３"));
     QCOMPARE(modal->results()->count(), 1);
-    QCOMPARE(v->search().hits(), QList<int>{183});
+    QCOMPARE(v->search().hits(), (QList<qint64>{183}));
     QTest::mouseClick(modal->results()->viewport(), Qt::LeftButton, {},
                       modal->results()->visualRect(modal->results()->model()->index(0, 0)).center());
     QTRY_VERIFY(!shownPage<TopicSearchModal>());
@@ -438,12 +438,12 @@ void TestTopicNavigation::narrowViewSearchesInModal()
     // Opening the modal again and closing it keeps them too.
     QVERIFY(w.shortcuts.focusSearch());
     QTRY_VERIFY((modal = shownPage<TopicSearchModal>()) != nullptr);
-    QCOMPARE(v->search().hits(), QList<int>{183});
+    QCOMPARE(v->search().hits(), (QList<qint64>{183}));
     QPushButton *close = sheetButton(QStringLiteral("閉じる"));
     QVERIFY(close);
     close->click();
     QTRY_VERIFY(!shownPage<TopicSearchModal>());
-    QCOMPARE(v->search().hits(), QList<int>{183});
+    QCOMPARE(v->search().hits(), (QList<qint64>{183}));
     QVERIFY(w.shortcuts.nextSearchHit());
 }
 

@@ -52,14 +52,14 @@ private slots:
         TopicPager &pager = *w.pager;
         TopicDetailPage *first = pager.currentPageWidget();
         first->jumpTo(first->tileForNo(40)->y());
-        QCOMPARE(pager.commentInSight(), std::optional<int>(40));
+        QCOMPARE(pager.commentInSight(), std::optional<qint64>(40));
         const double left = first->offset();
 
         w.savedPages.clear();
         pager.goNextPage();
         QTRY_VERIFY(w.quiet() && pager.currentPage() == 1);
         QCOMPARE(w.savedPages.value(0, -1), 0);
-        QCOMPARE(pager.commentInSight(), std::optional<int>(101));
+        QCOMPARE(pager.commentInSight(), std::optional<qint64>(101));
 
         // Two pages on, the first is released; coming back builds it anew
         // at the offset it was left at.
@@ -69,7 +69,7 @@ private slots:
         pager.goToPage(0);
         QTRY_VERIFY(w.quiet() && pager.currentPage() == 0);
         QTRY_COMPARE(pager.currentPageWidget()->offset(), left);
-        QTRY_COMPARE(pager.commentInSight(), std::optional<int>(40));
+        QTRY_COMPARE(pager.commentInSight(), std::optional<qint64>(40));
     }
 
     // Loading more from a topic the board does not have ends with the

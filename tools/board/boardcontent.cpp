@@ -323,8 +323,8 @@ Json BoardContent::commentJson(const BoardTopic &topic, const BoardComment &c) c
         o["image_url"] = nullptr;
         o["original_image_url"] = nullptr;
     }
-    o["anchors"] = json::fromIntList(c.anchors);
-    o["reverse_anchors"] = json::fromIntList(c.reverseAnchors);
+    o["anchors"] = json::fromIntList(QList<qint64>(c.anchors.cbegin(), c.anchors.cend()));
+    o["reverse_anchors"] = json::fromIntList(QList<qint64>(c.reverseAnchors.cbegin(), c.reverseAnchors.cend()));
     if (!c.urls.isEmpty()) {
         Json urls = Json::array();
         for (const BoardLink &l : c.urls) {

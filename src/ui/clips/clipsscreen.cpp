@@ -646,7 +646,7 @@ void ClipsScreen::showMemoDialog(const QString &key)
     if (!found)
         return;
     const qint64 topicId = found->topicId;
-    const int no = found->no;
+    const qint64 no = found->no;
     auto *alert = new AlertDialog(QStringLiteral("メモ"));
     alert->setTextField(found->memo.value_or(QString()), QStringLiteral("メモを入力..."), AlertDialog::FieldKind::MultiLine, 3);
     alert->addAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);

@@ -286,8 +286,8 @@ void ArchiveSearchPane::_open(QListWidgetItem *item)
 {
     if (!item || !_openHit)
         return;
-    _openHit(item->data(TopicRole).toLongLong(), item->data(TitleRole).toString(), item->data(CountRole).toInt(),
-             item->data(PostedRole).toString(), item->data(NumberRole).toInt(), _state.result().words);
+    _openHit(item->data(TopicRole).toLongLong(), item->data(TitleRole).toString(), item->data(CountRole).toLongLong(),
+             item->data(PostedRole).toString(), item->data(NumberRole).toLongLong(), _state.result().words);
 }
 
 bool ArchiveSearchPane::eventFilter(QObject *watched, QEvent *event)

@@ -25,8 +25,8 @@ class ArchiveSearchPane : public QWidget {
 public:
     // Opens a topic (id, title, stored count, posting time) in a tab at a
     // comment (0: at no particular comment), the searched words marked.
-    using OpenHit = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                                       int commentNo, const QStringList &markedWords)>;
+    using OpenHit = std::function<void(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt,
+                                       qint64 commentNo, const QStringList &markedWords)>;
 
     ArchiveSearchPane(ArchiveIndex *index, OpenHit open, QWidget *parent = nullptr);
 

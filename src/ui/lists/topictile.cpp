@@ -495,7 +495,7 @@ QCoro::Task<> TopicTile::_handleTap(Qt::KeyboardModifiers modifiers)
     QPointer<TopicTile> self(this);
     const qint64 id = _state->topicId();
     const QString title = _state->title();
-    const int count = _state->commentCount();
+    const qint64 count = _state->commentCount();
     const QString posted = _state->postedText();
     // Copies: an action may rebuild the list and take this tile with it.
     const TopicOpenAction onTap = _in.onTopicTap;

@@ -36,7 +36,7 @@ public:
     // Opens the full-page topic view over `context` and completes when it is
     // closed. Used when a tile has no onTopicTap; installed by the reading screens.
     using FullPageOpener = std::function<QCoro::Task<>(QWidget *context, qint64 topicId, const QString &title,
-                                                       int commentCount, const QString &postedAt)>;
+                                                       qint64 commentCount, const QString &postedAt)>;
     static void setFullPageOpener(FullPageOpener opener);
 
     struct Inputs {

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-AnchorChips::AnchorChips(const QList<int> &anchors, std::function<bool(int)> anchorExists, QWidget *parent)
+AnchorChips::AnchorChips(const QList<qint64> &anchors, std::function<bool(qint64)> anchorExists, QWidget *parent)
     : QWidget(parent), _anchors(anchors), _exists(std::move(anchorExists))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -12,9 +12,9 @@
 class AnchorChips : public QWidget {
     Q_OBJECT
 public:
-    AnchorChips(const QList<int> &anchors, std::function<bool(int)> anchorExists, QWidget *parent = nullptr);
+    AnchorChips(const QList<qint64> &anchors, std::function<bool(qint64)> anchorExists, QWidget *parent = nullptr);
 
-    std::function<void(int no, QPoint windowPos)> onAnchorTap;
+    std::function<void(qint64 no, QPoint windowPos)> onAnchorTap;
     QList<CommentLayout::Chip> chips() const { return CommentLayout::layoutChips(_anchors, _exists, {}, width()); }
 
     bool hasHeightForWidth() const override { return true; }
@@ -29,6 +29,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    QList<int> _anchors;
-    std::function<bool(int)> _exists;
+    QList<qint64> _anchors;
+    std::function<bool(qint64)> _exists;
 };

@@ -42,7 +42,7 @@ QColor withAlpha(QColor color, double alpha)
 // release (a plain tap), aligned to one edge.
 class ChipRow : public QWidget {
 public:
-    ChipRow(QString prefix, QList<int> numbers, QColor color, Qt::Alignment align, std::function<void(int)> onTap,
+    ChipRow(QString prefix, QList<qint64> numbers, QColor color, Qt::Alignment align, std::function<void(qint64)> onTap,
             QWidget *parent)
         : QWidget(parent), _prefix(std::move(prefix)), _numbers(std::move(numbers)), _color(std::move(color)),
           _align(align), _onTap(std::move(onTap))
@@ -103,7 +103,7 @@ private:
         const double h = m.height() + 4;
         QList<QList<QRectF>> lines(1);
         QList<double> widths{0};
-        for (int no : _numbers) {
+        for (qint64 no : _numbers) {
             const double w = m.horizontalAdvance(_prefix + QString::number(no)) + 12;
             if (!lines.last().isEmpty() && widths.last() + 4 + w > width) {
                 lines.append(QList<QRectF>());
@@ -127,7 +127,7 @@ private:
     }
 
     QString _prefix;
-    QList<int> _numbers;
+    QList<qint64> _numbers;
     QColor _color;
     Qt::Alignment _align;
     std::function<void(int)> _onTap;
@@ -229,7 +229,7 @@ AnchorPreviewSheet::AnchorPreviewSheet(const Comment &comment, bool isClipped, c
     auto *column = new QVBoxLayout(_inner);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
-    const auto tap = [this](int no) {
+    const auto tap = [this](qint64 no) {
         if (onAnchorTap)
             onAnchorTap(no);
     };

@@ -25,7 +25,7 @@ public:
     AnchorPreviewSheet(const Comment &comment, bool isClipped, const SettingsService &settings,
                        QWidget *parent = nullptr);
 
-    std::function<void(int no)> onAnchorTap;
+    std::function<void(qint64 no)> onAnchorTap;
     std::function<void(const QString &url)> onImageTap;
     std::function<void()> onToggleClip; // after the preview has closed
     std::function<void()> onGoToComment;

@@ -68,12 +68,12 @@ CommentActions::CommentActions(ReadingContext context, Hooks hooks, qint64 topic
 
 void CommentActions::setupTile(CommentTile *tile)
 {
-    const int no = tile->commentNo();
+    const qint64 no = tile->commentNo();
     tile->setUserStatus(_context.controller->getUserStatus(no));
     const auto highlighted = _return.highlightedNo();
     tile->setHighlighted(highlighted && *highlighted == no);
     std::weak_ptr<TopicDetailController> vm = _context.controller;
-    tile->setAnchorExists([vm](int n) {
+    tile->setAnchorExists([vm](qint64 n) {
         const auto c = vm.lock();
         return c && c->holdsNo(n);
     });
@@ -89,11 +89,11 @@ void CommentActions::setupTile(CommentTile *tile)
         if (self && t)
             self->showActionSheet(t->comment());
     };
-    tile->onAnchorTap = [self](int n, QPoint windowPos) {
+    tile->onAnchorTap = [self](qint64 n, QPoint windowPos) {
         if (self)
             self->showAnchorPreview(n, windowPos);
     };
-    tile->onAnchorHover = [self](int n, QPoint windowPos, QRect chip) {
+    tile->onAnchorHover = [self](qint64 n, QPoint windowPos, QRect chip) {
         if (self)
             self->showAnchorPreview(n, windowPos, chip);
     };
@@ -101,7 +101,7 @@ void CommentActions::setupTile(CommentTile *tile)
         if (self)
             self->openImage(url);
     };
-    tile->onRepliesTap = [self](const QList<int> &nos) {
+    tile->onRepliesTap = [self](const QList<qint64> &nos) {
         if (self)
             self->showReplies(nos);
     };
@@ -232,10 +232,10 @@ void CommentActions::toggleClip(const Comment &comment)
     sheet->present(_context.view);
 }
 
-void CommentActions::showReplies(const QList<int> &nos)
+void CommentActions::showReplies(const QList<qint64> &nos)
 {
     QList<Comment> found;
-    for (int n : nos)
+    for (qint64 n : nos)
         if (const auto c = _context.controller->getCommentByNo(n))
             found.append(*c);
     if (found.isEmpty()) {
@@ -243,13 +243,13 @@ void CommentActions::showReplies(const QList<int> &nos)
         return;
     }
     auto *list = new ReplyListSheet(found, SettingsService::instance());
-    QHash<int, QString> collapsed;
+    QHash<qint64, QString> collapsed;
     for (const Comment &c : std::as_const(found))
         if (const QString rule = collapsedRule(c); !rule.isEmpty())
             collapsed.insert(c.no, rule);
     list->setCollapsedRules(collapsed);
     QPointer<CommentActions> self(this);
-    list->onAnchorTap = [self](int n, QPoint windowPos) {
+    list->onAnchorTap = [self](qint64 n, QPoint windowPos) {
         if (self)
             self->showAnchorPreview(n, windowPos);
     };
@@ -257,18 +257,18 @@ void CommentActions::showReplies(const QList<int> &nos)
         if (self)
             self->openImage(url);
     };
-    list->onRepliesTap = [self](const QList<int> &more) {
+    list->onRepliesTap = [self](const QList<qint64> &more) {
         if (self)
             self->showReplies(more);
     };
-    list->onJump = [self](int n) {
+    list->onJump = [self](qint64 n) {
         if (self)
             self->_return.jumpTo(n);
     };
     ReplyListSheet::show(list, _context.view);
 }
 
-void CommentActions::showAnchorPreview(int no, std::optional<QPoint> tapPos, QRect hoverOrigin)
+void CommentActions::showAnchorPreview(qint64 no, std::optional<QPoint> tapPos, QRect hoverOrigin)
 {
     const auto comment = _context.controller->getCommentByNo(no);
     if (!comment && !hoverOrigin.isNull())
@@ -282,7 +282,7 @@ void CommentActions::showAnchorPreview(int no, std::optional<QPoint> tapPos, QRe
     preview->setCollapsedRule(collapsedRule(*comment));
     QPointer<CommentActions> self(this);
     QPointer<AnchorPreviewSheet> p(preview);
-    preview->onAnchorTap = [self, p](int n) {
+    preview->onAnchorTap = [self, p](qint64 n) {
         // An anchor inside a preview always opens a sheet.
         if (p)
             ModalPage::dismissEnclosing(p);

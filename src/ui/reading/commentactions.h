@@ -22,9 +22,9 @@ class CommentActions : public QObject {
 public:
     struct Hooks {
         // The reader reported the comment: it is hidden in this topic.
-        std::function<void(int no)> hideComment;
+        std::function<void(qint64 no)> hideComment;
         // The reader opened a muted comment: it shows in full in this view.
-        std::function<void(int no)> openMuted;
+        std::function<void(qint64 no)> openMuted;
         // The topic menu's other entries.
         std::function<void()> showJumpDialog;
         std::function<void()> showFilterSheet;
@@ -42,11 +42,11 @@ public:
     // "この名前をミュート": a 名前 rule for the comment's name, at once.
     void muteName(const Comment &comment);
     void toggleClip(const Comment &comment);
-    void showReplies(const QList<int> &nos);
+    void showReplies(const QList<qint64> &nos);
     // With a pointer position (window coordinates) a popover, else a sheet.
     // Hovered: the popover closes as the pointer leaves the chip (`hoverOrigin`,
     // window coordinates) and the panel.
-    void showAnchorPreview(int no, std::optional<QPoint> tapPos, QRect hoverOrigin = {});
+    void showAnchorPreview(qint64 no, std::optional<QPoint> tapPos, QRect hoverOrigin = {});
     void openImage(const QString &url);
     // The topic menu: compose, jump, filter, reload, open in the browser.
     void showMenu();

@@ -68,7 +68,7 @@ void copyBody(QWidget *context, const Comment &comment, const QString &collapsed
     putOnClipboard(context, *text);
 }
 
-void copyLink(QWidget *context, qint64 topicId, int no)
+void copyLink(QWidget *context, qint64 topicId, qint64 no)
 {
     const QUrl url = comment_text::commentWebUrl(BoardConfig::shared().webOrigin, topicId, no);
     if (!url.isValid()) {

@@ -21,7 +21,7 @@ namespace comment_copy {
 // `context`; a comment a mute rule keeps collapsed is not copied (said too).
 void copyBody(QWidget *context, const Comment &comment, const QString &collapsedRule);
 // The comment's address on the board's web site.
-void copyLink(QWidget *context, qint64 topicId, int no);
+void copyLink(QWidget *context, qint64 topicId, qint64 no);
 // The comment's header and plain text in a sheet, the text selectable with
 // the mouse and the keyboard.
 BottomSheet *showSelectable(QWidget *context, const Comment &comment);

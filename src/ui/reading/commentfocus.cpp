@@ -31,7 +31,7 @@ std::optional<Comment> CommentFocus::focusedComment() const
     return _context.displayed->comments().at(*index);
 }
 
-CommentTile *CommentFocus::_tileOf(int no) const
+CommentTile *CommentFocus::_tileOf(qint64 no) const
 {
     const auto page = _context.displayed->pageOfNo(no);
     TopicDetailPage *w = page ? _pager.pageWidget(*page) : nullptr;
@@ -77,21 +77,21 @@ void CommentFocus::move(int step)
                                                     _firstIndexInSight());
     if (!target)
         return;
-    const int no = _context.displayed->comments().at(*target).no;
+    const qint64 no = _context.displayed->comments().at(*target).no;
     const auto previous = _focusedNo;
     _focusedNo = no;
     _mark(previous);
     _keepInSight(no);
 }
 
-void CommentFocus::focusNo(int no)
+void CommentFocus::focusNo(qint64 no)
 {
     const auto previous = _focusedNo;
     _focusedNo = no;
     _mark(previous);
 }
 
-void CommentFocus::_keepInSight(int no)
+void CommentFocus::_keepInSight(qint64 no)
 {
     const auto page = _context.displayed->pageOfNo(no);
     TopicDetailPage *w = _pager.currentPageWidget();
@@ -141,14 +141,14 @@ void CommentFocus::setupTile(CommentTile *tile)
 {
     tile->setFocusMarked(_focusedNo && *_focusedNo == tile->commentNo() && _showsMark());
     QPointer<CommentFocus> self(this);
-    const int no = tile->commentNo();
+    const qint64 no = tile->commentNo();
     tile->onFocusRequest = [self, no] {
         if (self)
             self->focusNo(no);
     };
 }
 
-void CommentFocus::_mark(std::optional<int> previous)
+void CommentFocus::_mark(std::optional<qint64> previous)
 {
     if (previous && previous != _focusedNo)
         if (CommentTile *tile = _tileOf(*previous))

@@ -24,18 +24,18 @@ public:
         std::function<void(const Comment &comment)> reply;
         std::function<void(const Comment &comment)> clip;
         // A comment a mute rule keeps collapsed is opened.
-        std::function<void(int no)> openMuted;
+        std::function<void(qint64 no)> openMuted;
         // The rule a comment is collapsed by (empty: shown in full).
         std::function<QString(const Comment &comment)> collapsedRule;
     };
     CommentFocus(ReadingContext context, Hooks hooks, TopicPager &pager, CommentReturn &returner, QObject *parent);
 
-    std::optional<int> focusedNo() const { return _focusedNo; }
+    std::optional<qint64> focusedNo() const { return _focusedNo; }
     // The focused comment while it is displayed.
     std::optional<Comment> focusedComment() const;
     // +1 the next comment, -1 the previous one.
     void move(int step);
-    void focusNo(int no);
+    void focusNo(qint64 no);
     void activate();
     void reply();
     void clip();
@@ -45,16 +45,16 @@ public:
     void viewFocusChanged();
 
 private:
-    CommentTile *_tileOf(int no) const;
+    CommentTile *_tileOf(qint64 no) const;
     std::optional<int> _focusedIndexInSight() const;
     std::optional<int> _firstIndexInSight() const;
-    void _keepInSight(int no);
-    void _mark(std::optional<int> previous);
+    void _keepInSight(qint64 no);
+    void _mark(std::optional<qint64> previous);
     bool _showsMark() const;
 
     ReadingContext _context;
     Hooks _hooks;
     TopicPager &_pager;
     CommentReturn &_return;
-    std::optional<int> _focusedNo;
+    std::optional<qint64> _focusedNo;
 };

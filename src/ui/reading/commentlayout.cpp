@@ -313,7 +313,7 @@ void CommentLayout::_compute(int width, bool keep)
     _heights.insert(width, _height);
 }
 
-QList<CommentLayout::Chip> CommentLayout::layoutChips(const QList<int> &anchors, const std::function<bool(int)> &exists,
+QList<CommentLayout::Chip> CommentLayout::layoutChips(const QList<qint64> &anchors, const std::function<bool(qint64)> &exists,
                                                       QPointF topLeft, double width)
 {
     QList<Chip> chips;
@@ -326,7 +326,7 @@ QList<CommentLayout::Chip> CommentLayout::layoutChips(const QList<int> &anchors,
     // Chips fill each line left to right, then the line is pushed against the right edge.
     QList<QList<Chip>> lines(1);
     double lineWidth = 0;
-    for (int no : anchors) {
+    for (qint64 no : anchors) {
         const double w = metrics.horizontalAdvance(QStringLiteral(">>%1").arg(no)) + 12;
         if (!lines.last().isEmpty() && lineWidth + chipGap + w > width) {
             lines.append(QList<Chip>());

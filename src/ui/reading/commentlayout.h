@@ -20,7 +20,7 @@
 class CommentLayout {
 public:
     struct Chip {
-        int no = 0;
+        qint64 no = 0;
         QRectF rect;
         bool available = false;
     };
@@ -95,7 +95,7 @@ public:
 
     // The anchor chip row: wrapping, each line against the right edge,
     // `chipGap` apart both ways. Empty anchors give no chips (and no space).
-    static QList<Chip> layoutChips(const QList<int> &anchors, const std::function<bool(int)> &exists, QPointF topLeft,
+    static QList<Chip> layoutChips(const QList<qint64> &anchors, const std::function<bool(qint64)> &exists, QPointF topLeft,
                                    double width);
     // One link preview card with its top-left corner at `topLeft`.
     static PreviewCard previewCard(const CommentUrl &url, QPointF topLeft, double width);

@@ -40,7 +40,7 @@ void CommentReturn::savePosition(int page)
         _context.controller->saveScrollByIndexAndFraction(save->commentIndex, save->fraction);
 }
 
-QCoro::Task<> CommentReturn::jumpTo(int no)
+QCoro::Task<> CommentReturn::jumpTo(qint64 no)
 {
     if (_context.displayed->indexOfNo(no)) {
         co_await tryRestore(no);
@@ -65,7 +65,7 @@ void CommentReturn::afterControllerChange(bool openedOnComment)
         _context.afterFrames(this, _restore.retryDelayMs(), [this] { tryRestore(); });
 }
 
-QCoro::Task<> CommentReturn::tryRestore(std::optional<int> targetNo)
+QCoro::Task<> CommentReturn::tryRestore(std::optional<qint64> targetNo)
 {
     // A jump asked for while another return runs is kept and made after it
     // (the last one asked wins), so quick key presses are not lost.
@@ -83,7 +83,7 @@ QCoro::Task<> CommentReturn::tryRestore(std::optional<int> targetNo)
     const auto viewAlive = _context.alive;
     const auto alive = [self, viewAlive] { return self && viewAlive(); };
     const DisplayedComments &displayed = *_context.displayed;
-    const int target = _restore.target();
+    const qint64 target = _restore.target();
     _context.redraw();
     bool reached = false;
     try {
@@ -115,7 +115,7 @@ QCoro::Task<> CommentReturn::tryRestore(std::optional<int> targetNo)
     _pager.measurer(_pager.currentPage()).setMeasureRequest(true);
     _context.redraw();
     if (const auto queued = std::exchange(_queuedJumpNo, std::nullopt)) {
-        const int no = *queued;
+        const qint64 no = *queued;
         _context.afterFrame(this, [this, no] { tryRestore(no); });
     } else if (!reached && _restore.retriesAfterFailedSeek(displayed.filter() == CommentFilterLevel::all)) {
         _context.afterFrames(this, _restore.retryDelayMs(), [this] { tryRestore(); });
@@ -148,7 +148,7 @@ QCoro::Task<bool> CommentReturn::_showTargetPage(int page)
     co_return alive();
 }
 
-void CommentReturn::_performApproximateJump(int page, int no)
+void CommentReturn::_performApproximateJump(int page, qint64 no)
 {
     TopicDetailPage *w = _pager.pageWidget(page);
     if (!w)
@@ -162,7 +162,7 @@ void CommentReturn::_performApproximateJump(int page, int no)
         w->jumpTo(reading::clampOffset(m.indexToOffset(c), w->maxExtent()));
 }
 
-bool CommentReturn::_tryAlignVisible(int no, int page)
+bool CommentReturn::_tryAlignVisible(qint64 no, int page)
 {
     TopicDetailPage *w = _pager.pageWidget(page);
     CommentTile *tile = w ? w->tileForNo(no) : nullptr;
@@ -183,7 +183,7 @@ bool CommentReturn::_tryAlignVisible(int no, int page)
     return true;
 }
 
-QCoro::Task<bool> CommentReturn::_seekAndScrollToComment(int page, int no)
+QCoro::Task<bool> CommentReturn::_seekAndScrollToComment(int page, qint64 no)
 {
     QPointer<CommentReturn> self(this);
     _performApproximateJump(page, no);
@@ -203,7 +203,7 @@ QCoro::Task<bool> CommentReturn::_seekAndScrollToComment(int page, int no)
     co_return false;
 }
 
-void CommentReturn::goToAnchor(int no)
+void CommentReturn::goToAnchor(qint64 no)
 {
     // A jump from where no comment is in sight has no way back, not the
     // way back of an earlier jump.

@@ -27,10 +27,10 @@ public:
 
     // Shows the comment numbered `no`: held and displayed, at once; held but
     // filtered out, after going back to all; not held, after fetching it.
-    QCoro::Task<> jumpTo(int no);
+    QCoro::Task<> jumpTo(qint64 no);
     // Returns to `targetNo`, or without one to the saved position (once).
     // Asked while another return runs, the target is kept and reached after it.
-    QCoro::Task<> tryRestore(std::optional<int> targetNo = std::nullopt);
+    QCoro::Task<> tryRestore(std::optional<qint64> targetNo = std::nullopt);
     // The reader asked to continue from the saved position ("続き"): the
     // failed attempts so far no longer count.
     void continueReading();
@@ -39,7 +39,7 @@ public:
     void afterControllerChange(bool openedOnComment);
     // Follows an anchor: jumps to `no`, highlights it for a while and offers
     // the way back to the comment that was in sight.
-    void goToAnchor(int no);
+    void goToAnchor(qint64 no);
 
     // Saves the position in sight on `page` (forward only; nothing while a
     // return runs, a filter is active or the page is not laid out).
@@ -51,7 +51,7 @@ public:
     int failedRuns() const { return _restore.failedRuns(); }
     const ScrollRestoreTimings &timings() const { return _restore.timings(); }
 
-    std::optional<int> highlightedNo() const { return _highlightNo; }
+    std::optional<qint64> highlightedNo() const { return _highlightNo; }
     // How long a jumped-to comment stays highlighted; tests lengthen it so a
     // loaded machine cannot end it between two checks, then end it themselves.
     void setHighlightDuration(int ms) { _highlightMs = ms; }
@@ -59,18 +59,18 @@ public:
 
 private:
     QCoro::Task<bool> _showTargetPage(int page);
-    QCoro::Task<bool> _seekAndScrollToComment(int page, int no);
-    void _performApproximateJump(int page, int no);
-    bool _tryAlignVisible(int no, int page);
+    QCoro::Task<bool> _seekAndScrollToComment(int page, qint64 no);
+    void _performApproximateJump(int page, qint64 no);
+    bool _tryAlignVisible(qint64 no, int page);
     bool _alive() const { return _context.alive(); }
 
     ReadingContext _context;
     Hooks _hooks;
     TopicPager &_pager;
     ScrollRestore _restore;
-    std::optional<int> _returnNo;
-    std::optional<int> _queuedJumpNo; // asked for while another return ran
-    std::optional<int> _highlightNo;
+    std::optional<qint64> _returnNo;
+    std::optional<qint64> _queuedJumpNo; // asked for while another return ran
+    std::optional<qint64> _highlightNo;
     int _highlightMs = 2000;
     QTimer *_highlightTimer = nullptr; // one timer: a newer jump's highlight is not ended by an older one's
 };

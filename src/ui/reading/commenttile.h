@@ -26,7 +26,7 @@ public:
     CommentTile(const Comment &comment, double fontSize, QWidget *parent = nullptr);
     ~CommentTile() override;
 
-    int commentNo() const { return _layout.comment().no; }
+    qint64 commentNo() const { return _layout.comment().no; }
     const Comment &comment() const { return _layout.comment(); }
     void setComment(const Comment &comment);
     void setFontSize(double fontSize);
@@ -65,11 +65,11 @@ public:
     std::function<void()> onLongPress;
     // A click on the collapsed line.
     std::function<void()> onOpenMuted;
-    std::function<void(int no, QPoint windowPos)> onAnchorTap;
+    std::function<void(qint64 no, QPoint windowPos)> onAnchorTap;
     // The pointer rested on a chip for half a second (its rect in window coordinates).
-    std::function<void(int no, QPoint windowPos, QRect chipInWindow)> onAnchorHover;
+    std::function<void(qint64 no, QPoint windowPos, QRect chipInWindow)> onAnchorHover;
     std::function<void(const QString &url)> onImageTap;
-    std::function<void(const QList<int> &nos)> onRepliesTap;
+    std::function<void(const QList<qint64> &nos)> onRepliesTap;
     std::function<void(bool plus)> onVote;
     // Opens a checked web address; the default hands it to the browser.
     std::function<void(const QUrl &url)> onOpenLink;

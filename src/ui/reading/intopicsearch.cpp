@@ -91,9 +91,9 @@ void InTopicSearch::focus()
     });
 }
 
-std::function<QString(int)> InTopicSearch::_collapsedRule() const
+std::function<QString(qint64)> InTopicSearch::_collapsedRule() const
 {
-    return [controller = std::weak_ptr<TopicDetailController>(_context.controller), displayed = _context.displayed](int no) {
+    return [controller = std::weak_ptr<TopicDetailController>(_context.controller), displayed = _context.displayed](qint64 no) {
         const auto c = controller.lock();
         return c ? displayed->collapsedRule(no, c->getUserStatus(no)) : QString();
     };
@@ -108,7 +108,7 @@ void InTopicSearch::showModal()
             self->updateQuery(text);
     });
     modal->results()->setCollapsedRule(_collapsedRule());
-    connect(modal, &TopicSearchModal::commentChosen, this, [self](int no) {
+    connect(modal, &TopicSearchModal::commentChosen, this, [self](qint64 no) {
         // After the page has closed.
         QTimer::singleShot(0, self, [self, no] {
             if (!self || no <= 0)
@@ -145,7 +145,7 @@ void InTopicSearch::sync()
             if (self)
                 self->_hooks.setFilter(level);
         };
-        _rail->onJump = [self](int no) {
+        _rail->onJump = [self](qint64 no) {
             if (self)
                 self->_return.jumpTo(no);
         };

@@ -46,7 +46,7 @@ public:
     // shows it, or the query a comment was chosen with in the modal; none
     // for a comment number.
     QStringList markedWords() const;
-    const QList<int> &hits() const { return _hits; }
+    const QList<qint64> &hits() const { return _hits; }
     int hitIndex() const { return _hitIndex; }
     bool railWanted() const { return _railVisible; }
     // The rail while it is shown (wide views only).
@@ -54,7 +54,7 @@ public:
     QWidget *railSlot() const { return _railSlot; }
 
 private:
-    std::function<QString(int no)> _collapsedRule() const;
+    std::function<QString(qint64 no)> _collapsedRule() const;
 
     ReadingContext _context;
     Hooks _hooks;
@@ -62,7 +62,7 @@ private:
     CommentReturn &_return;
     QString _query;
     QStringList _modalWords;
-    QList<int> _hits;
+    QList<qint64> _hits;
     int _hitIndex = -1;
     bool _railVisible = false;
     QWidget *_railSlot = nullptr;

@@ -65,14 +65,14 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
         readingcolors::apply(tile, settings);
         tile->setAnchorExists([](int) { return true; });
         tile->setTextSelectable(true); // a drag here selects, never swipes
-        const int no = comment.no;
+        const qint64 no = comment.no;
         tile->onTap = [this, no] {
             const auto jump = onJump;
             _close();
             if (jump)
                 jump(no);
         };
-        tile->onAnchorTap = [this](int n, QPoint pos) {
+        tile->onAnchorTap = [this](qint64 n, QPoint pos) {
             if (onAnchorTap)
                 onAnchorTap(n, pos);
         };
@@ -80,7 +80,7 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
             if (onImageTap)
                 onImageTap(url);
         };
-        tile->onRepliesTap = [this](const QList<int> &nos) {
+        tile->onRepliesTap = [this](const QList<qint64> &nos) {
             if (onRepliesTap)
                 onRepliesTap(nos);
         };
@@ -97,7 +97,7 @@ ReplyListSheet::ReplyListSheet(const QList<Comment> &comments, const SettingsSer
     outer->addWidget(scroll, 1);
 }
 
-void ReplyListSheet::setCollapsedRules(const QHash<int, QString> &ruleLabels)
+void ReplyListSheet::setCollapsedRules(const QHash<qint64, QString> &ruleLabels)
 {
     for (CommentTile *tile : std::as_const(_tiles)) {
         const QString label = ruleLabels.value(tile->commentNo());

@@ -18,15 +18,15 @@ class ReplyListSheet : public QWidget {
 public:
     ReplyListSheet(const QList<Comment> &comments, const SettingsService &settings, QWidget *parent = nullptr);
 
-    std::function<void(int no, QPoint windowPos)> onAnchorTap;
+    std::function<void(qint64 no, QPoint windowPos)> onAnchorTap;
     std::function<void(const QString &url)> onImageTap;
-    std::function<void(const QList<int> &nos)> onRepliesTap;
-    std::function<void(int no)> onJump; // after the sheet has closed
+    std::function<void(const QList<qint64> &nos)> onRepliesTap;
+    std::function<void(qint64 no)> onJump; // after the sheet has closed
 
     QString headerText() const;
     // Replies a mute rule hides, by number: collapsed to the rule's line,
     // opened in the list by a click.
-    void setCollapsedRules(const QHash<int, QString> &ruleLabels);
+    void setCollapsedRules(const QHash<qint64, QString> &ruleLabels);
     QList<CommentTile *> tiles() const { return _tiles; }
 
     // In a sheet at 60 % of the height, draggable between 40 and 90 %, on

@@ -76,7 +76,7 @@ TopicDetailPage::TopicDetailPage(int pageIndex, VariableListMeasurer &measurer, 
 
 void TopicDetailPage::setComments(const QList<Comment> &comments, double fontSize)
 {
-    QList<int> numbers;
+    QList<qint64> numbers;
     numbers.reserve(comments.size());
     for (const Comment &c : comments)
         numbers.append(c.no);

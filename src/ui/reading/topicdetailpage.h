@@ -58,8 +58,8 @@ public:
     bool isScrollAnimating() const;
     double scrollTarget() const;
 
-    QList<int> numbers() const { return _numbers; }
-    CommentTile *tileForNo(int no) const { return _tilesByNo.value(no); }
+    QList<qint64> numbers() const { return _numbers; }
+    CommentTile *tileForNo(qint64 no) const { return _tilesByNo.value(no); }
     QList<CommentTile *> tiles() const { return _tiles; }
     QPushButton *nextButton() const { return _next; }
     QPushButton *loadMoreButton() const { return _loadMore; }
@@ -84,9 +84,9 @@ private:
     int _pageIndex;
     VariableListMeasurer &_measurer;
     QWidget *_content;
-    QList<int> _numbers;
+    QList<qint64> _numbers;
     QList<CommentTile *> _tiles;
-    QHash<int, CommentTile *> _tilesByNo;
+    QHash<qint64, CommentTile *> _tilesByNo;
     QPushButton *_next;
     QPushButton *_loadMore;
     AppSpinner *_spinner;

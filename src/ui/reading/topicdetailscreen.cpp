@@ -10,8 +10,8 @@
 Q_LOGGING_CATEGORY(lumieOpeners, "lumie.ui.reading")
 
 namespace {
-TopicDetailInputs inputsFor(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                            std::optional<int> initialCommentNo, bool rememberPosition, TopicDetailLayout layout)
+TopicDetailInputs inputsFor(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt,
+                            std::optional<qint64> initialCommentNo, bool rememberPosition, TopicDetailLayout layout)
 {
     TopicDetailInputs in;
     in.topicId = topicId;
@@ -25,17 +25,17 @@ TopicDetailInputs inputsFor(qint64 topicId, const QString &title, int commentCou
 }
 } // namespace
 
-TopicDetailScreen::TopicDetailScreen(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                                     std::optional<int> initialCommentNo, bool rememberPosition, QWidget *parent)
+TopicDetailScreen::TopicDetailScreen(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt,
+                                     std::optional<qint64> initialCommentNo, bool rememberPosition, QWidget *parent)
     : TopicDetailView(inputsFor(topicId, title, commentCount, postedAt, initialCommentNo, rememberPosition,
                                 TopicDetailLayout::fullPage),
                       nullptr, {}, parent)
 {
 }
 
-TopicDetailPane::TopicDetailPane(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
+TopicDetailPane::TopicDetailPane(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt,
                                  TopicDetailShortcutController *shortcutController,
-                                 std::optional<int> initialCommentNo, QWidget *parent)
+                                 std::optional<qint64> initialCommentNo, QWidget *parent)
     : TopicDetailView(inputsFor(topicId, title, commentCount, postedAt, initialCommentNo, true,
                                 TopicDetailLayout::embeddedPane),
                       shortcutController, {}, parent)
@@ -44,7 +44,7 @@ TopicDetailPane::TopicDetailPane(qint64 topicId, const QString &title, int comme
 
 void reading::installOpeners(MacShell *shell)
 {
-    TopicTile::setFullPageOpener([](QWidget *context, qint64 topicId, const QString &title, int commentCount,
+    TopicTile::setFullPageOpener([](QWidget *context, qint64 topicId, const QString &title, qint64 commentCount,
                                     const QString &postedAt) -> QCoro::Task<> {
         NavigationStack *stack = NavigationStack::of(context);
         if (!stack) {
@@ -70,7 +70,7 @@ void reading::installOpeners(MacShell *shell)
             }
         });
     if (shell)
-        shell->setPaneJumper([](QWidget *pane, int no, const QStringList &markedWords) {
+        shell->setPaneJumper([](QWidget *pane, qint64 no, const QStringList &markedWords) {
             if (auto *view = qobject_cast<TopicDetailView *>(pane)) {
                 view->setMarkedWords(markedWords);
                 view->commentReturn().jumpTo(no);

@@ -11,8 +11,8 @@ class TopicDetailScreen : public TopicDetailView {
 public:
     // A clip opens it with count 0, the clipped comment's time and number and
     // rememberPosition false; tiles and the history with the topic's count and true.
-    TopicDetailScreen(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                      std::optional<int> initialCommentNo = std::nullopt, bool rememberPosition = true,
+    TopicDetailScreen(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt,
+                      std::optional<qint64> initialCommentNo = std::nullopt, bool rememberPosition = true,
                       QWidget *parent = nullptr);
 };
 
@@ -20,9 +20,9 @@ class TopicDetailPane : public TopicDetailView {
     Q_OBJECT
 public:
     // Binds the tab's reading commands to this pane for its lifetime.
-    TopicDetailPane(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
+    TopicDetailPane(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt,
                     TopicDetailShortcutController *shortcutController,
-                    std::optional<int> initialCommentNo = std::nullopt, QWidget *parent = nullptr);
+                    std::optional<qint64> initialCommentNo = std::nullopt, QWidget *parent = nullptr);
 };
 
 namespace reading {

@@ -127,11 +127,11 @@ void TopicDetailView::_makeParts(QWidget *row)
     _search = new InTopicSearch(context, {[this](CommentFilterLevel level) { setFilter(level); }}, *_pager, *_return,
                                 row);
     CommentActions::Hooks actionHooks;
-    actionHooks.hideComment = [this](int no) {
+    actionHooks.hideComment = [this](qint64 no) {
         _displayed.hide(no);
         _redraw();
     };
-    actionHooks.openMuted = [this](int no) {
+    actionHooks.openMuted = [this](qint64 no) {
         _displayed.open(no);
         _redraw();
     };
@@ -143,7 +143,7 @@ void TopicDetailView::_makeParts(QWidget *row)
     focusHooks.openSheet = [this](const Comment &c) { _actions->showActionSheet(c); };
     focusHooks.reply = [this](const Comment &c) { _actions->openComposer(QStringLiteral(">>%1").arg(c.no), c); };
     focusHooks.clip = [this](const Comment &c) { _actions->toggleClip(c); };
-    focusHooks.openMuted = [this](int no) {
+    focusHooks.openMuted = [this](qint64 no) {
         _displayed.open(no);
         _redraw();
     };
@@ -423,7 +423,7 @@ void TopicDetailView::setFilter(CommentFilterLevel level)
     _displayed.setFilter(level);
     _showFirstPage();
     if (keep && *keep > 0) {
-        const int no = *keep;
+        const qint64 no = *keep;
         QPointer<CommentReturn> returner(_return);
         QTimer::singleShot(0, this, [this, returner, no] {
             if (returner && !_disposed)

@@ -39,9 +39,9 @@ class TopicPager;
 struct TopicDetailInputs {
     qint64 topicId = 0;
     QString title;
-    int commentCount = 0;
+    qint64 commentCount = 0;
     QString postedAt;
-    std::optional<int> initialCommentNo;
+    std::optional<qint64> initialCommentNo;
     bool rememberPosition = true;
     TopicDetailLayout layout = TopicDetailLayout::fullPage;
 };

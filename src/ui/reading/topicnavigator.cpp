@@ -54,7 +54,7 @@ void TopicNavigator::_jumpToUnread(bool next)
             return;
         const TopicDetailController &vm = *self->_context.controller;
         const QList<Comment> &comments = vm.comments();
-        const int saved = vm.savedCommentNo();
+        const qint64 saved = vm.savedCommentNo();
         const auto visible = self->_pager.commentInSight();
         const auto target = next ? topic_navigation::nextUnread(comments, saved, visible)
                                  : topic_navigation::prevUnread(comments, saved, visible);

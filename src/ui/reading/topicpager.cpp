@@ -203,7 +203,7 @@ QCoro::Task<> TopicPager::fetchMore(bool askedByReader)
     _context.redraw();
 }
 
-std::optional<int> TopicPager::commentInSight()
+std::optional<qint64> TopicPager::commentInSight()
 {
     if (_context.controller->comments().isEmpty())
         return std::nullopt;

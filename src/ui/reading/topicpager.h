@@ -67,7 +67,7 @@ public:
 
     // The comment at the top of the current page's viewport; none when the
     // page is empty or not laid out.
-    std::optional<int> commentInSight();
+    std::optional<qint64> commentInSight();
 
     // Newer comments from the board, once at a time; the last page shows a
     // spinner meanwhile. Asked for by the reader (F5, さらに読み込む), a

@@ -71,7 +71,7 @@ TopicSearchModal::TopicSearchModal(const QList<Comment> &comments, std::function
     auto *area = new QWidget(_card);
     _stack = new QStackedLayout(area);
     _results = new TopicSearchResultList(IconRole::ChevronRight, 14, area);
-    connect(_results, &TopicSearchResultList::numberActivated, this, [this](int no) {
+    connect(_results, &TopicSearchResultList::numberActivated, this, [this](qint64 no) {
         emit commentChosen(no);
         dismiss();
     });

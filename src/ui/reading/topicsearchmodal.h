@@ -24,7 +24,7 @@ public:
 
 signals:
     // Just before the page closes on a chosen row.
-    void commentChosen(int no);
+    void commentChosen(qint64 no);
 
 protected:
     void presented() override;

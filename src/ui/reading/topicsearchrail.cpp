@@ -146,7 +146,7 @@ TopicSearchRail::TopicSearchRail(QWidget *parent) : QWidget(parent)
     auto *resultArea = new QWidget(this);
     _resultStack = new QStackedLayout(resultArea);
     _results = new TopicSearchResultList(IconRole::MapPin, 13, resultArea);
-    connect(_results, &TopicSearchResultList::numberActivated, this, [this](int no) {
+    connect(_results, &TopicSearchResultList::numberActivated, this, [this](qint64 no) {
         if (onJump)
             onJump(no); // the rail stays open
     });

@@ -24,7 +24,7 @@ public:
     explicit TopicSearchRail(QWidget *parent = nullptr);
 
     std::function<void(CommentFilterLevel)> onFilterChanged;
-    std::function<void(int no)> onJump;
+    std::function<void(qint64 no)> onJump;
     std::function<void()> onPrevPage, onNextPage, onClose;
     std::function<void(const QString &text)> onQueryChanged;
     // Return in the field: the next hit (+1), Shift+Return the previous (-1).

@@ -132,7 +132,7 @@ TopicSearchResultList::TopicSearchResultList(IconRole trailingIcon, int fontPixe
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
-        emit numberActivated(index.data(TopicSearchResultModel::NumberRole).toInt());
+        emit numberActivated(index.data(TopicSearchResultModel::NumberRole).toLongLong());
     });
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("検索結果"));
@@ -153,7 +153,7 @@ void TopicSearchResultList::keyPressEvent(QKeyEvent *event)
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         if (currentIndex().isValid())
-            emit numberActivated(currentIndex().data(TopicSearchResultModel::NumberRole).toInt());
+            emit numberActivated(currentIndex().data(TopicSearchResultModel::NumberRole).toLongLong());
         event->accept();
         return;
     }
@@ -180,7 +180,7 @@ void TopicSearchResultList::setResults(const QList<Comment> &comments, const QLi
 
 int TopicSearchResultList::numberAt(int row) const
 {
-    return _model->index(row).data(TopicSearchResultModel::NumberRole).toInt();
+    return _model->index(row).data(TopicSearchResultModel::NumberRole).toLongLong();
 }
 
 QString TopicSearchResultList::textAt(int row) const { return _model->index(row).data(Qt::DisplayRole).toString(); }

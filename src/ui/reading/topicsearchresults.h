@@ -25,7 +25,7 @@ public:
     static QString rowText(const Comment &comment);
     // The rule a hit is collapsed by (empty: shown): its row names the rule
     // instead of the body.
-    std::function<QString(int no)> collapsedRule;
+    std::function<QString(qint64 no)> collapsedRule;
 
 private:
     QList<Comment> _comments;
@@ -38,7 +38,7 @@ public:
     TopicSearchResultList(IconRole trailingIcon, int fontPixels, QWidget *parent = nullptr);
 
     void setResults(const QList<Comment> &comments, const QList<int> &positions, bool keepPlace = false);
-    void setCollapsedRule(std::function<QString(int no)> rule) { _model->collapsedRule = std::move(rule); }
+    void setCollapsedRule(std::function<QString(qint64 no)> rule) { _model->collapsedRule = std::move(rule); }
     int count() const { return _model->rowCount(); }
     int numberAt(int row) const;
     QString textAt(int row) const;
@@ -51,7 +51,7 @@ public:
     void enterFromField();
 
 signals:
-    void numberActivated(int no);
+    void numberActivated(qint64 no);
     // Up on the first row: back to the search field.
     void leftAtTop();
 

@@ -85,7 +85,7 @@ TabSpec search()
     spec.id = QStringLiteral("tab_search");
     spec.label = QStringLiteral("検索");
     spec.builderAt = [](const OpenTopicAt &openAt) {
-        const OpenTopic open = [openAt](qint64 id, const QString &title, int count, const QString &postedAt) {
+        const OpenTopic open = [openAt](qint64 id, const QString &title, qint64 count, const QString &postedAt) {
             openAt(id, title, count, postedAt, 0, {});
         };
         // A hit of the stored archive opens at its comment.

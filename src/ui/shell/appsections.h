@@ -8,12 +8,12 @@
 
 // Opens a topic in a tab, or focuses its tab (topic id, title, comment
 // count, posted-at text). Every open action of every section goes here.
-using OpenTopic = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt)>;
+using OpenTopic = std::function<void(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt)>;
 // The same, at one comment: a new tab opens there, an open one jumps there
 // (0: at no particular comment), with the normalised words of a search marked
 // in the bodies (none: nothing marked).
-using OpenTopicAt = std::function<void(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                                       int commentNo, const QStringList &markedWords)>;
+using OpenTopicAt = std::function<void(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt,
+                                       qint64 commentNo, const QStringList &markedWords)>;
 
 struct TabSpec {
     QString id;    // "tab_new", ...

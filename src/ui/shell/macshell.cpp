@@ -184,7 +184,7 @@ QStringList MacShell::sectionIds() const
 OpenTopic MacShell::openAction()
 {
     QPointer<MacShell> self(this);
-    return [self](qint64 id, const QString &title, int count, const QString &postedAt) {
+    return [self](qint64 id, const QString &title, qint64 count, const QString &postedAt) {
         if (self)
             self->openInNew(id, title, count, postedAt);
     };
@@ -193,10 +193,10 @@ OpenTopic MacShell::openAction()
 OpenTopicAt MacShell::openAtAction()
 {
     QPointer<MacShell> self(this);
-    return [self](qint64 id, const QString &title, int count, const QString &postedAt, int no,
+    return [self](qint64 id, const QString &title, qint64 count, const QString &postedAt, qint64 no,
                   const QStringList &markedWords) {
         if (self)
-            self->openInNew(id, title, count, postedAt, no > 0 ? std::optional<int>(no) : std::nullopt, markedWords);
+            self->openInNew(id, title, count, postedAt, no > 0 ? std::optional<qint64>(no) : std::nullopt, markedWords);
     };
 }
 
@@ -380,8 +380,8 @@ void MacShell::refreshCurrentSection()
         spec.reload(screen);
 }
 
-void MacShell::openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                         std::optional<int> commentNo, const QStringList &markedWords)
+void MacShell::openInNew(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt,
+                         std::optional<qint64> commentNo, const QStringList &markedWords)
 {
     const int existing = _tabsController.indexOfTopic(topicId);
     // Opened from a list: the topic takes the keys, and gives them back to

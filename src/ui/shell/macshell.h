@@ -51,8 +51,8 @@ public:
     // Focuses the topic's open tab, else opens one (a ninth is refused silently).
     // With a comment number the tab opens at that comment, or an open tab jumps to it;
     // `markedWords` (normalised) are then marked in the bodies.
-    void openInNew(qint64 topicId, const QString &title, int commentCount, const QString &postedAt,
-                   std::optional<int> commentNo = std::nullopt, const QStringList &markedWords = {});
+    void openInNew(qint64 topicId, const QString &title, qint64 commentCount, const QString &postedAt,
+                   std::optional<qint64> commentNo = std::nullopt, const QStringList &markedWords = {});
     OpenTopic openAction();
     OpenTopicAt openAtAction();
     void closeTab(int index);

@@ -21,7 +21,7 @@ using TopicPaneFactory = std::function<QWidget *(const TopicTab &tab, TopicDetai
 // opened again from a list with newer data).
 using TopicPaneUpdater = std::function<void(QWidget *pane, const TopicTab &tab)>;
 // Shows one comment in an open pane (a clip of a topic whose tab is open).
-using TopicPaneJumper = std::function<void(QWidget *pane, int commentNo, const QStringList &markedWords)>;
+using TopicPaneJumper = std::function<void(QWidget *pane, qint64 commentNo, const QStringList &markedWords)>;
 
 // Stands in for a tab's topic view: the topic's title and a spinner.
 class TopicTabPlaceholder : public QWidget {
@@ -48,7 +48,7 @@ public:
               const std::function<TopicDetailShortcutController *(int)> &shortcutsAt);
 
     void setPaneJumper(TopicPaneJumper jumper) { _jumper = std::move(jumper); }
-    void jumpTo(qint64 topicId, int commentNo, const QStringList &markedWords = {})
+    void jumpTo(qint64 topicId, qint64 commentNo, const QStringList &markedWords = {})
     {
         if (QWidget *pane = _panes.value(topicId); pane && _jumper)
             _jumper(pane, commentNo, markedWords);
