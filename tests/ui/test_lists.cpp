@@ -280,6 +280,9 @@ void TestLists::serverDownFallsBackToCache()
     if (listFirst) {
         w = std::make_unique<ListWindow>(QStringLiteral("new"));
         QTRY_VERIFY(settled(w->screen));
+        // The rows are built a batch per turn; a row built while the store is
+        // held would wait out the store's busy time.
+        QTRY_COMPARE(qsizetype(w->screen->tiles().size()), qsizetype(w->screen->state().topics().size()));
         for (TopicTile *t : w->screen->tiles())
             shown.append(t->topicId());
         // An older list in the cache must not replace the one on screen.
