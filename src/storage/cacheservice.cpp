@@ -206,7 +206,7 @@ void CacheService::clear(const QString &key)
     forget(key, "Cache clear error: ");
 }
 
-void CacheService::saveDraft(qint64 topicId, const QString &text)
+bool CacheService::saveDraft(qint64 topicId, const QString &text)
 {
     const QString key = draftKey(topicId);
     const Json value = json::toStd(text);
@@ -214,13 +214,14 @@ void CacheService::saveDraft(qint64 topicId, const QString &text)
         writeFile(key, value);
     } catch (const std::exception &e) {
         qCWarning(lumieCacheLog).noquote().nospace() << "❌ saveDraft error: " << QString::fromUtf8(e.what());
-        return;
+        return false;
     }
     auto &s = state();
     s._memoryCache.insert(key, CacheEntry{value});
     s._knownFiles.insert(key);
     qCDebug(lumieCacheLog).noquote().nospace() << "💾 [saveDraft] ✅ Saved draft for topic " << topicId;
     draftsUpdateNotifier().raise();
+    return true;
 }
 
 std::optional<QString> CacheService::loadDraft(qint64 topicId)
@@ -245,12 +246,16 @@ std::optional<QString> CacheService::loadDraft(qint64 topicId)
 
 bool CacheService::hasDraft(qint64 topicId) { return exists(draftKey(topicId)); }
 
-void CacheService::deleteDraft(qint64 topicId)
+bool CacheService::deleteDraft(qint64 topicId)
 {
-    if (forget(draftKey(topicId), "❌ deleteDraft error: ")) {
+    const QString key = draftKey(topicId);
+    if (forget(key, "❌ deleteDraft error: ")) {
         qCDebug(lumieCacheLog).noquote().nospace() << "💾 [deleteDraft] ✅ Deleted draft for topic " << topicId;
         draftsUpdateNotifier().raise();
+        return true;
     }
+    const QString path = filePath(key);
+    return path.isEmpty() || !QFileInfo::exists(path);
 }
 
 Preferences &CacheService::getPrefs() { return Preferences::shared(); }

@@ -34,10 +34,13 @@ public:
     static void clear(const QString &key);
 
     // Drafts: a JSON string under draftKey(topicId). An empty text is a draft too.
-    static void saveDraft(qint64 topicId, const QString &text);
+    // saveDraft: whether the draft was written; deleteDraft: whether no draft
+    // is left. Neither raises: a failure is logged and answered false, so that
+    // the composer can keep the reader's text and say so.
+    static bool saveDraft(qint64 topicId, const QString &text);
     static std::optional<QString> loadDraft(qint64 topicId);
     static bool hasDraft(qint64 topicId);
-    static void deleteDraft(qint64 topicId);
+    static bool deleteDraft(qint64 topicId);
 
     // The process-wide preferences store (Preferences::shared()).
     static Preferences &getPrefs();

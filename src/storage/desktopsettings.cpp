@@ -43,38 +43,38 @@ void DesktopSettings::load()
     notifyListeners();
 }
 
-void DesktopSettings::setNotificationsEnabled(bool on)
+bool DesktopSettings::setNotificationsEnabled(bool on)
 {
     if (_notifications == on)
-        return;
+        return true;
     _notifications = on;
     notifyListeners();
-    _prefs().setBool(PrefKeys::desktopNotifications, on);
+    return _prefs().setBool(PrefKeys::desktopNotifications, on);
 }
 
-void DesktopSettings::setWatchEnabled(bool on)
+bool DesktopSettings::setWatchEnabled(bool on)
 {
     if (_watch == on)
-        return;
+        return true;
     _watch = on;
     notifyListeners();
-    _prefs().setBool(PrefKeys::watchEnabled, on);
+    return _prefs().setBool(PrefKeys::watchEnabled, on);
 }
 
-void DesktopSettings::setWatchIntervalMinutes(int minutes)
+bool DesktopSettings::setWatchIntervalMinutes(int minutes)
 {
     if (_intervalMinutes == minutes || !watchIntervalChoices().contains(minutes))
-        return;
+        return true;
     _intervalMinutes = minutes;
     notifyListeners();
-    _prefs().setInt(PrefKeys::watchIntervalMinutes, minutes);
+    return _prefs().setInt(PrefKeys::watchIntervalMinutes, minutes);
 }
 
-void DesktopSettings::setCloseToTray(bool on)
+bool DesktopSettings::setCloseToTray(bool on)
 {
     if (_closeToTray == on)
-        return;
+        return true;
     _closeToTray = on;
     notifyListeners();
-    _prefs().setBool(PrefKeys::closeToTray, on);
+    return _prefs().setBool(PrefKeys::closeToTray, on);
 }

@@ -34,11 +34,14 @@ public:
     int watchIntervalMinutes() const { return _intervalMinutes; } // one of the choices
     bool closeToTray() const { return _closeToTray; }            // default off
 
-    void setNotificationsEnabled(bool on);
-    void setWatchEnabled(bool on);
+    // Each keeps the value, notifies, then writes, as the display settings
+    // do. A write the profile refuses keeps the value for this run: false
+    // then, so that the screen can say so. An unchanged value is true.
+    bool setNotificationsEnabled(bool on);
+    bool setWatchEnabled(bool on);
     // A value that is not one of the choices is ignored.
-    void setWatchIntervalMinutes(int minutes);
-    void setCloseToTray(bool on);
+    bool setWatchIntervalMinutes(int minutes);
+    bool setCloseToTray(bool on);
 
 private:
     Preferences &_prefs() const;

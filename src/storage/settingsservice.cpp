@@ -46,18 +46,18 @@ QColor SettingsService::getTextColor() const
     return relativeLuminance(backgroundColor()) >= 0.5 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-void SettingsService::setFontSize(double size)
+bool SettingsService::setFontSize(double size)
 {
     _fontSize = size;
     notifyListeners();
-    _prefs().setReal(PrefKeys::settingsFontSize, size);
+    return _prefs().setReal(PrefKeys::settingsFontSize, size);
 }
 
-void SettingsService::setBackgroundColor(const QColor &color)
+bool SettingsService::setBackgroundColor(const QColor &color)
 {
     _backgroundArgb = color.rgba();
     notifyListeners();
-    _prefs().setInt(PrefKeys::settingsBgColor, qint64(_backgroundArgb));
+    return _prefs().setInt(PrefKeys::settingsBgColor, qint64(_backgroundArgb));
 }
 
 double SettingsService::relativeLuminance(const QColor &color)

@@ -36,9 +36,10 @@ public:
     QColor getTextColor() const;
 
     // Store in memory, notify, then write. No range check. A failed write keeps
-    // the new value for this run.
-    void setFontSize(double size);
-    void setBackgroundColor(const QColor &color);
+    // the new value for this run: false then, so that the screen can say the
+    // next start will not have it.
+    bool setFontSize(double size);
+    bool setBackgroundColor(const QColor &color);
 
     // The WCAG 2.0 relative luminance of an sRGB colour, alpha ignored: 0..1.
     static double relativeLuminance(const QColor &color);

@@ -4,6 +4,7 @@
 #include "board/boardconfig.h"
 #include "storage/cacheservice.h"
 #include "ui/kit/alertdialog.h"
+#include "ui/kit/apptoast.h"
 #include "ui/kit/navigationbar.h"
 #include "ui/kit/navigationstack.h"
 #include "ui/reading/commentcomposepage.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,6 +127,7 @@ private slots:
     void sendHandsOffOnceAndClosesWithTheText();
     void failedOpenKeepsPageTextAndDraft();
     void quittingKeepsTheTextAsDraft();
+    void draftTheProfileRefusesIsSaidAndKeepsTheText();
 
 private:
     QTemporaryDir _dir;
@@ -311,6 +314,38 @@ void TestComposePage::quittingKeepsTheTextAsDraft()
     if (w.page)
         w.page->saveDraftForQuit();
     QVERIFY(!CacheService::hasDraft(kTopic));
+}
+
+// A draft the profile refuses (a full disk, a read-only profile; here a
+// directory where its file goes): はい keeps the page and the text and says
+// so; いいえ leaves, saying that the older draft stayed.
+void TestComposePage::draftTheProfileRefusesIsSaidAndKeepsTheText()
+{
+    QVERIFY(QDir().mkpath(CacheService::directory() + QLatin1Char('/') + CacheService::draftKey(kTopic)
+                          + QStringLiteral(".json/blocked")));
+    QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+    // Each notice goes at once, so that the second is not taken for the first.
+    const auto shown = AppToast::instance().duration();
+    AppToast::instance().setDuration(std::chrono::milliseconds(1));
+    const auto restore = qScopeGuard([shown] { AppToast::instance().setDuration(shown); });
+    ComposeWindow w(inputs());
+    typeText(w.page->field(), QStringLiteral("消したくない文"));
+    w.page->navigationBar()->backButton()->click();
+    QVERIFY(shownAlert());
+    visibleButton(QStringLiteral("はい"))->click();
+    QTRY_COMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().first().toString(), QStringLiteral("保存に失敗しました"));
+    QTRY_VERIFY(!shownAlert());
+    QVERIFY(w.page && w.stack->currentPage() == w.page);
+    QCOMPARE(w.page->text(), QStringLiteral("消したくない文"));
+    QVERIFY(!w.result().has_value());
+
+    w.page->navigationBar()->backButton()->click();
+    QVERIFY(shownAlert());
+    visibleButton(QStringLiteral("いいえ"))->click();
+    QTRY_VERIFY(w.result().has_value());
+    QTRY_COMPARE(toasts.size(), 2);
+    QCOMPARE(toasts.last().first().toString(), QStringLiteral("保存に失敗しました"));
 }
 
 QTEST_MAIN(TestComposePage)

@@ -1,6 +1,7 @@
 // 履歴, 検索 and the history panel as the user sees them, offscreen, against
 // the in-process demo board with the stores in a temporary directory.
 #include "test_kit_helpers.h"
+#include "board/apiservice.h"
 #include "core/json.h"
 #include "logic/favoritesstate.h"
 #include "logic/historypanelstate.h"
@@ -20,6 +21,8 @@
 #include "ui/shell/macshell.h"
 #include "demoboard.h"
 #include "demoenv.h"
+#include "storerefusal.h"
+#include "waitfor.h"
 
 #include <QAction>
 #include <QCoroSignal>
@@ -109,6 +112,8 @@ private slots:
     void searchWithoutMatchesAndFailedSearch();
     void panelCollapsesResizesAndRestores();
     void shellOpensFromPanelAndHistoryAndRemovalReachesBoth();
+    void removalTheStoreRefusesIsSaidAndKeepsTheTopic_data();
+    void removalTheStoreRefusesIsSaidAndKeepsTheTopic();
 
 private:
     qint64 watch(int index, int behind);
@@ -419,6 +424,53 @@ void TestHistoryScreens::shellOpensFromPanelAndHistoryAndRemovalReachesBoth()
     TopicTile *historyTile = history->tiles()[0];
     QTest::mousePress(historyTile, Qt::MiddleButton, Qt::NoModifier, historyTile->rect().center());
     QCOMPARE(shell->tabsController().count(), 1); // already open: its tab is focused
+}
+
+void TestHistoryScreens::removalTheStoreRefusesIsSaidAndKeepsTheTopic_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<testing_support::Refusal>("refusal");
+    for (const char *where : {"履歴", "history panel"}) {
+        QTest::addRow("%s, read-only", where) << QString::fromUtf8(where) << testing_support::Refusal::readOnly;
+        QTest::addRow("%s, locked", where) << QString::fromUtf8(where) << testing_support::Refusal::locked;
+    }
+}
+
+// Removing a topic from 履歴 or the history panel while the store refuses
+// writes (read-only, held by another writer) says 保存に失敗しました and
+// keeps the topic where it was, in the list and in the store.
+void TestHistoryScreens::removalTheStoreRefusesIsSaidAndKeepsTheTopic()
+{
+    QFETCH(QString, where);
+    QFETCH(testing_support::Refusal, refusal);
+    const qint64 id = watch(0, 0);
+    // Stored comments: a topic read here shows its remove button everywhere.
+    testing_support::waitFor(api_service::fetchCommentsWithPagination(id));
+    auto *host = new QWidget;
+    auto *column = new QVBoxLayout(host);
+    QList<TopicTile *> (*tilesOf)(QWidget *) = nullptr;
+    if (where == QLatin1String("履歴")) {
+        column->addWidget(new FavoritesScreen);
+        tilesOf = [](QWidget *h) { return h->findChild<FavoritesScreen *>()->tiles(); };
+    } else {
+        column->addWidget(new HistoryPanel);
+        column->addStretch(1);
+        tilesOf = [](QWidget *h) { return h->findChild<HistoryPanel *>()->tiles(); };
+    }
+    ScreenWindow w(host, QSize(700, 900));
+    QVERIFY(w.kit.ready());
+    QTRY_COMPARE(tilesOf(host).size(), 1);
+    QTRY_VERIFY(tilesOf(host)[0]->removeButton()->isVisible());
+    QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+    {
+        testing_support::StoreRefusal refused(refusal);
+        QVERIFY(refused.holds());
+        clickOn(tilesOf(host)[0]->removeButton());
+        QTRY_COMPARE(toasts.size(), 1);
+    }
+    QCOMPARE(toasts.first().first().toString(), QStringLiteral("保存に失敗しました"));
+    QCOMPARE(tilesOf(host).size(), 1);
+    QCOMPARE(api_service::getWatchedTopicIds(), QList<qint64>{id});
 }
 
 QTEST_MAIN(TestHistoryScreens)

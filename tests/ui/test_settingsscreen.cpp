@@ -212,6 +212,39 @@ private slots:
         QCOMPARE(interval->selectedIndex(), 2);
     }
 
+    // A profile that refuses every write (a full disk, a read-only profile;
+    // here a directory where the preferences file goes): each setting holds
+    // for this run, and 保存に失敗しました says the next start will not have it.
+    void settingsTheProfileRefusesAreSaid()
+    {
+        const QString blocked = _dir.filePath(QStringLiteral("refusing%1.ini").arg(_round));
+        QVERIFY(QDir().mkpath(blocked));
+        Preferences::setShared(std::make_unique<Preferences>(blocked));
+        SettingsService &settings = SettingsService::instance();
+        DesktopSettings &desktop = DesktopSettings::instance();
+        const QString refused = QStringLiteral("保存に失敗しました");
+
+        QSlider *slider = _screen->fontSlider();
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_End);
+        QTRY_COMPARE(_toasts, QStringList{refused});
+        QCOMPARE(settings.fontSize(), 24.0);
+        QCOMPARE(slider->value(), 24);
+
+        ColorSwatches *swatches = _screen->swatches();
+        QTest::mouseClick(swatches, Qt::LeftButton, Qt::NoModifier, swatches->swatchRect(6).center());
+        QTRY_COMPARE(_toasts.size(), 2);
+        QCOMPARE(swatches->selectedIndex(), 6);
+
+        DesktopSettingsGroup *group = _screen->desktopGroup();
+        QVERIFY(group);
+        group->watchSwitch()->click();
+        QTRY_COMPARE(_toasts.size(), 3);
+        QVERIFY(desktop.watchEnabled());
+        for (const QString &t : std::as_const(_toasts))
+            QCOMPARE(t, refused);
+    }
+
     void theTrayRowIsOfferedOnlyWhereThereIsATray_data()
     {
         QTest::addColumn<bool>("tray");

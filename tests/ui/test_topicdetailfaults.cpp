@@ -14,6 +14,7 @@
 #include "ui/reading/topicdetailview.h"
 #include "demoboard.h"
 #include "demoenv.h"
+#include "storerefusal.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -212,13 +213,17 @@ private slots:
         QTRY_VERIFY(settled(v));
         QCOMPARE(v->displayed().comments().size(), 30);
 
-        // Hiding still takes the comment out of this view; the stored text is left for a later look.
+        // Hiding still takes the comment out of this view and says it is not
+        // kept; the stored text is left for a later look.
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
         QTest::mouseClick(v->pager().currentPageWidget()->tileForNo(3), Qt::RightButton, {}, QPoint(40, 10));
         QPushButton *hide = nullptr;
         QTRY_VERIFY((hide = sheetButton(QStringLiteral("通報して非表示にする"))));
         hide->click();
         QTRY_VERIFY(!v->pager().currentPageWidget()->tileForNo(3));
         QCOMPARE(v->displayed().comments().size(), 29);
+        QTRY_VERIFY(!toasts.isEmpty()); // then the report form's (none is configured here)
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("保存に失敗しました"));
         QCOMPARE(Preferences::shared().getText(key), std::optional<QString>(stored));
     }
 
@@ -263,34 +268,55 @@ private slots:
         QCOMPARE(_board.requests(QStringLiteral("/probe.png")).size(), 0);
     }
 
-    // A store held by another writer: clipping waits its turn, then says it
-    // could not save and leaves the comment as it was; nothing ends the program.
-    void clipTheStoreRefusesIsSaidAndChangesNothing()
+    // A store that refuses the write, read-only or held by another writer:
+    // clipping, un-clipping and clipping under a chosen label each say
+    // 保存に失敗しました and leave the comment as it was; nothing ends the
+    // program.
+    void commentWritesTheStoreRefusesAreSaidAndChangeNothing_data()
     {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<testing_support::Refusal>("refusal");
+        for (const char *action : {"clip", "un-clip", "clip under a label"}) {
+            QTest::addRow("%s, read-only", action) << QString::fromLatin1(action) << testing_support::Refusal::readOnly;
+            QTest::addRow("%s, locked", action) << QString::fromLatin1(action) << testing_support::Refusal::locked;
+        }
+    }
+    void commentWritesTheStoreRefusesAreSaidAndChangeNothing()
+    {
+        QFETCH(QString, action);
+        QFETCH(testing_support::Refusal, refusal);
         storeTopic(_topic, 30);
+        const bool clipped = action == QLatin1String("un-clip");
+        if (clipped)
+            api_service::addClippedComment(_topic, QStringLiteral("t"), Comment{.no = 3, .body = QStringLiteral("b")}, 0);
+        if (action == QLatin1String("clip under a label"))
+            api_service::addClipLabel(QStringLiteral("あとで読む"));
         _window = std::make_unique<ViewWindow>(_topic, 30);
         TopicDetailView *v = _window->view;
         QTRY_VERIFY(settled(v));
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-        holder.setDatabaseName(AppDatabase::shared().filePath());
-        QVERIFY(holder.open());
-        QSqlQuery hold(holder);
-        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE"))); // readers may read; no one else may write
+        const QList<Json> clipsBefore = api_service::getClippedComments();
+        const CommentUserStatus status = v->controller().getUserStatus(3);
+        QCOMPARE(status, clipped ? CommentUserStatus::clipped : CommentUserStatus::none);
+        std::optional<testing_support::StoreRefusal> refused;
+        refused.emplace(refusal);
+        QVERIFY(refused->holds());
         QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
 
         QTest::mouseClick(v->pager().currentPageWidget()->tileForNo(3), Qt::RightButton, {}, QPoint(40, 10));
-        QPushButton *clip = nullptr;
-        QTRY_VERIFY((clip = sheetButton(QStringLiteral("クリップに登録する"))));
-        clip->click();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 15000);
+        const QString entry = clipped ? QStringLiteral("クリップから削除する") : QStringLiteral("クリップに登録する");
+        QPushButton *button = nullptr;
+        QTRY_VERIFY((button = sheetButton(entry)));
+        button->click();
+        if (action == QLatin1String("clip under a label")) {
+            QPushButton *label = nullptr;
+            QTRY_VERIFY((label = sheetButton(QStringLiteral("あとで読む"))));
+            label->click();
+        }
+        QTRY_COMPARE(toasts.size(), 1);
         QCOMPARE(toasts.first().first().toString(), QStringLiteral("保存に失敗しました"));
-        QCOMPARE(v->controller().getUserStatus(3), CommentUserStatus::none);
-        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
-        hold.finish();
-        holder.close();
-        holder = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-        QVERIFY(api_service::getClippedComments().isEmpty());
+        refused.reset();
+        QCOMPARE(v->controller().getUserStatus(3), status);
+        QCOMPARE(api_service::getClippedComments(), clipsBefore);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "storage/cacheservice.h"
 #include "storage/settingsservice.h"
 #include "ui/kit/appspinner.h"
+#include "ui/kit/apptoast.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/icons.h"
@@ -531,8 +532,19 @@ QCoro::Task<> TopicTile::_remove()
     QPointer<TopicTile> self(this);
     const qint64 id = _state->topicId();
     TopicTileController *controller = _in.controller;
-    if (const RemoveAction remove = _in.onRemove)
-        co_await remove(id);
+    if (const RemoveAction remove = _in.onRemove) {
+        // A store that refuses the write (locked, read-only, a full disk)
+        // keeps the topic where it was: logged and said, never thrown on.
+        QPointer<QWidget> where = window();
+        try {
+            co_await remove(id);
+        } catch (const std::exception &e) {
+            qCWarning(lumieTileUi) << "❌ [TopicTile] remove not saved: id=" << id << e.what();
+            if (where)
+                AppToast::instance().show(where, QStringLiteral("保存に失敗しました"));
+            co_return;
+        }
+    }
     if (!self)
         co_return;
     co_await _state->refreshCacheState();

@@ -174,15 +174,20 @@ void CommentActions::showActionSheet(const Comment &comment)
     sheet->addAction(
         QStringLiteral("通報して非表示にする"),
         [self, comment, topicId = _topicId] {
+            bool stored = true;
             try {
                 BlockService::addBlockedComment(topicId, comment.no);
-            } catch (const LumieError &e) {
-                // The stored list is unreadable: not overwritten; hidden for this view only.
+            } catch (const std::exception &e) {
+                // The stored list is unreadable (not overwritten) or the profile
+                // refused the write: hidden for this view only, and said.
                 qCWarning(lcDetailView) << "⚠️ [TopicDetailView] hiding not stored:" << e.what();
+                stored = false;
             }
             if (!self)
                 return;
             self->_hooks.hideComment(comment.no);
+            if (!stored)
+                AppToast::instance().show(self->_context.view, QStringLiteral("保存に失敗しました"));
             openInBrowser(self->_context.view, webUrl(BoardConfig::shared().reportFormUrl));
         },
         ActionStyle::Destructive);

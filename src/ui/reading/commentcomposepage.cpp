@@ -7,6 +7,7 @@
 #include "storage/cacheservice.h"
 #include "ui/kit/alertdialog.h"
 #include "ui/kit/appspinner.h"
+#include "ui/kit/apptoast.h"
 #include "ui/kit/browser.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
@@ -291,13 +292,22 @@ void CommentComposePage::_showSaveDraftDialog()
     dialog->addAction(QStringLiteral("はい"), ActionStyle::Default, [self, topicId](const QString &) {
         if (!self)
             return;
-        CacheService::saveDraft(topicId, self->_ctrl->toPlainText().trimmed());
+        // A draft the profile refuses (read-only, a full disk) would be lost
+        // with the page: the page stays with the text, and says so.
+        if (!CacheService::saveDraft(topicId, self->_ctrl->toPlainText().trimmed())) {
+            AppToast::instance().show(self, QStringLiteral("保存に失敗しました"));
+            return;
+        }
         self->_close(QVariant());
     });
     dialog->addAction(QStringLiteral("いいえ"), ActionStyle::Destructive, [self, topicId](const QString &) {
-        CacheService::deleteDraft(topicId);
-        if (self)
-            self->_close(QVariant());
+        // The text is given up either way; an old draft that stays is said.
+        const bool gone = CacheService::deleteDraft(topicId);
+        if (!self)
+            return;
+        if (!gone)
+            AppToast::instance().show(self, QStringLiteral("保存に失敗しました"));
+        self->_close(QVariant());
     });
     dialog->addAction(QStringLiteral("キャンセル"));
     connect(dialog, &ModalPage::dismissed, this, [self] {

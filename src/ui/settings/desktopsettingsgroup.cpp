@@ -1,6 +1,7 @@
 #include "ui/settings/desktopsettingsgroup.h"
 
 #include "storage/desktopsettings.h"
+#include "ui/kit/apptoast.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/segmentedcontrol.h"
 #include "ui/kit/toggleswitch.h"
@@ -52,13 +53,19 @@ DesktopSettingsGroup::DesktopSettingsGroup(DesktopSettings &settings, bool trayA
         _tray = _addSwitchRow(QStringLiteral("閉じるとトレイに常駐"),
                               QStringLiteral("ウィンドウを閉じてもトレイに残り、新着のチェックを続けます"));
 
-    connect(_notifications, &QAbstractButton::toggled, this, [this](bool on) { _settings.setNotificationsEnabled(on); });
-    connect(_watch, &QAbstractButton::toggled, this, [this](bool on) { _settings.setWatchEnabled(on); });
-    connect(_interval, &SegmentedControl::chosen, this, [this](int index) {
-        _settings.setWatchIntervalMinutes(DesktopSettings::watchIntervalChoices().value(index));
+    // A profile that refuses the write keeps the choice for this run only:
+    // the reader is told.
+    const auto said = [this](bool kept) {
+        if (!kept)
+            AppToast::instance().show(this, QStringLiteral("保存に失敗しました"));
+    };
+    connect(_notifications, &QAbstractButton::toggled, this, [this, said](bool on) { said(_settings.setNotificationsEnabled(on)); });
+    connect(_watch, &QAbstractButton::toggled, this, [this, said](bool on) { said(_settings.setWatchEnabled(on)); });
+    connect(_interval, &SegmentedControl::chosen, this, [this, said](int index) {
+        said(_settings.setWatchIntervalMinutes(DesktopSettings::watchIntervalChoices().value(index)));
     });
     if (_tray)
-        connect(_tray, &QAbstractButton::toggled, this, [this](bool on) { _settings.setCloseToTray(on); });
+        connect(_tray, &QAbstractButton::toggled, this, [this, said](bool on) { said(_settings.setCloseToTray(on)); });
 
     _sync();
     _sub = _settings.listen([this] { _sync(); });

@@ -6,6 +6,7 @@
 #include "logic/settingsrules.h"
 #include "storage/desktopsettings.h"
 #include "storage/settingsservice.h"
+#include "ui/kit/apptoast.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/navigationbar.h"
@@ -172,7 +173,7 @@ void SettingsScreen::_build()
         _caption->setAlignment(Qt::AlignCenter);
         _plainTexts << _caption;
         box->addWidget(_caption);
-        connect(_slider, &QSlider::valueChanged, this, [this](int value) { _settings.setFontSize(value); });
+        connect(_slider, &QSlider::valueChanged, this, [this](int value) { _saidIfRefused(_settings.setFontSize(value)); });
     }
 
     // 背景色
@@ -184,7 +185,7 @@ void SettingsScreen::_build()
         for (quint32 argb : settings_rules::backgroundChoices)
             colors.append(QColor::fromRgba(argb));
         _swatches = new ColorSwatches(colors, card);
-        _swatches->setOnChoose([this](const QColor &color) { _settings.setBackgroundColor(color); });
+        _swatches->setOnChoose([this](const QColor &color) { _saidIfRefused(_settings.setBackgroundColor(color)); });
         box->addWidget(_swatches);
     }
 
@@ -230,6 +231,12 @@ void SettingsScreen::_build()
         connect(_quit, &QAbstractButton::clicked, this, [this] { DesktopWindow::quitFrom(this); });
     }
     list->addStretch(1);
+}
+
+void SettingsScreen::_saidIfRefused(bool kept)
+{
+    if (!kept)
+        AppToast::instance().show(this, QStringLiteral("保存に失敗しました"));
 }
 
 void SettingsScreen::_sync()

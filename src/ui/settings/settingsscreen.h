@@ -53,6 +53,9 @@ private:
     void _build();
     // Redraws everything from the settings.
     void _sync();
+    // Says 保存に失敗しました when the profile refused a setting: it holds
+    // for this run only.
+    void _saidIfRefused(bool kept);
     void _saveExportFile();
     void _copyExport();
     void _importFile();
