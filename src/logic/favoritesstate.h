@@ -25,8 +25,8 @@ struct HistoryCheckReport {
     struct Grown {
         qint64 id = 0;
         QString title;
-        int oldCount = 0;
-        int newCount = 0;
+        qint64 oldCount = 0;
+        qint64 newCount = 0;
         QString postedAt;
     };
     QList<Grown> grown; // in the order they were found
@@ -83,7 +83,7 @@ signals:
     void progressChanged(const QString &text);
     void metaUpdatingChanged(bool running);
     // A watched topic has more comments than were stored.
-    void newComments(qint64 id, const QString &title, int oldCount, int newCount, const QString &postedAt);
+    void newComments(qint64 id, const QString &title, qint64 oldCount, qint64 newCount, const QString &postedAt);
     // A run of the check ended (however it was started), with what it found.
     void checkFinished(const HistoryCheckReport &report);
 

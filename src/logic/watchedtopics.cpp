@@ -47,7 +47,7 @@ bool isTooOldToCheck(const QString &postedAt, const QDateTime &now)
     return posted->secsTo(now) / 86400 > checkSkipDays;
 }
 
-QString newCommentsMessage(const QString &title, int oldCount, int newCount)
+QString newCommentsMessage(const QString &title, qint64 oldCount, qint64 newCount)
 {
     return QStringLiteral("「") + title + QStringLiteral("」に新着 (") + QString::number(oldCount)
         + QStringLiteral(" → ") + QString::number(newCount) + QStringLiteral(")");

@@ -22,7 +22,7 @@ QList<Json> sortedNewestFirst(QList<Json> topics);
 bool isTooOldToCheck(const QString &postedAt, const QDateTime &now);
 
 // 「title」に新着 (old → new)
-QString newCommentsMessage(const QString &title, int oldCount, int newCount);
+QString newCommentsMessage(const QString &title, qint64 oldCount, qint64 newCount);
 // チェック中: i / N 件
 QString progressText(int position, int count);
 QString startText(); // 更新チェックを開始します...

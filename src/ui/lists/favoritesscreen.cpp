@@ -202,7 +202,7 @@ void FavoritesScreen::_onMetaUpdating(bool running)
     _barSpinner->setVisible(running);
 }
 
-void FavoritesScreen::_announce(qint64 id, const QString &title, int oldCount, int newCount, const QString &postedAt)
+void FavoritesScreen::_announce(qint64 id, const QString &title, qint64 oldCount, qint64 newCount, const QString &postedAt)
 {
     const TopicOpenAction open = _onTopicTap;
     std::function<void()> onTap;

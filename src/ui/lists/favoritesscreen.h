@@ -47,7 +47,7 @@ private:
     void _rebuild();
     void _onProgress(const QString &text);
     void _onMetaUpdating(bool running);
-    void _announce(qint64 id, const QString &title, int oldCount, int newCount, const QString &postedAt);
+    void _announce(qint64 id, const QString &title, qint64 oldCount, qint64 newCount, const QString &postedAt);
 
     FavoritesState *_state;
     TopicOpenAction _onTopicTap;
