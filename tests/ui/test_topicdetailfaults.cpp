@@ -287,8 +287,12 @@ private slots:
         QFETCH(testing_support::Refusal, refusal);
         storeTopic(_topic, 30);
         const bool clipped = action == QLatin1String("un-clip");
-        if (clipped)
-            api_service::addClippedComment(_topic, QStringLiteral("t"), Comment{.no = 3, .body = QStringLiteral("b")}, 0);
+        if (clipped) {
+            Comment three;
+            three.no = 3;
+            three.body = QStringLiteral("b");
+            api_service::addClippedComment(_topic, QStringLiteral("t"), three, 0);
+        }
         if (action == QLatin1String("clip under a label"))
             api_service::addClipLabel(QStringLiteral("あとで読む"));
         _window = std::make_unique<ViewWindow>(_topic, 30);
