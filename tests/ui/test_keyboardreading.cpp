@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QCursor>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -248,18 +249,55 @@ void TestKeyboardReading::ctrlCCopiesTheFocusedOrThePointedComment()
     QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(tile(3)->comment()));
     QVERIFY(_toasts.contains(comment_copy::copiedText()));
 
-    // The comment under the pointer wins over the focused one.
-    CommentTile *five = tile(5);
-    QEnterEvent enter(five->rect().center(), five->mapTo(five->window(), five->rect().center()),
-                      five->mapToGlobal(five->rect().center()));
-    QApplication::sendEvent(five, &enter);
+    // The pointer coming onto a comment after the keys chose one: the comment
+    // under the pointer.
+    const auto pointAt = [](CommentTile *t) {
+        const QPoint centre = t->visibleRegion().boundingRect().center();
+        QCursor::setPos(t->mapToGlobal(centre));
+        QEnterEvent enter(centre, t->mapTo(t->window(), centre), t->mapToGlobal(centre));
+        QApplication::sendEvent(t, &enter);
+    };
+    // A comment in sight other than the focused one and the next.
+    CommentTile *pointed = nullptr;
+    for (int no : {5, 6, 2, 1})
+        if (!pointed && tile(no)->visibleRegion().boundingRect().height() > 20)
+            pointed = tile(no);
+    QVERIFY(pointed);
+    pointAt(pointed);
     key(Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(five->comment()));
+    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(pointed->comment()));
+    // The keys move the focus after that: the focused comment, though the
+    // pointer still rests on another.
+    key(Qt::Key_J);
+    key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(tile(4)->comment()));
+
+    // The page scrolled under a still pointer, which sends no leave event:
+    // what is under the pointer now, not the comment it came onto.
+    QPointer<CommentTile> rested = pointed;
+    const QString restedText = comment_text::plainText(rested->comment());
+    pointAt(rested);
+    const QPoint still = QCursor::pos();
+    key(Qt::Key_End);
+    QTRY_VERIFY(!rested || !rested->isVisible() || !rested->rect().contains(rested->mapFromGlobal(still)));
+    QWidget *now = QApplication::widgetAt(still);
+    while (now && !qobject_cast<CommentTile *>(now))
+        now = now->parentWidget();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    key(Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(clipboard->text() != restedText);
+    if (now)
+        QCOMPARE(clipboard->text(), comment_text::plainText(static_cast<CommentTile *>(now)->comment()));
+
     // Off the comments again: the focused one.
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(five, &leave);
+    QCursor::setPos(QPoint(-50, -50));
+    if (rested) {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(rested, &leave);
+    }
     key(Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(tile(3)->comment()));
+    QCOMPARE(QGuiApplication::clipboard()->text(), comment_text::plainText(tile(4)->comment()));
 }
 
 void TestKeyboardReading::sheetCopiesBodyAndLinkAndShowsSelectableText()

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -141,14 +142,35 @@ CommentCopyKeys::CommentCopyKeys(QWidget *view, std::function<std::optional<Focu
 
 CommentCopyKeys::~CommentCopyKeys() { qApp->removeEventFilter(this); }
 
+std::optional<qint64> CommentCopyKeys::_focusedNo() const
+{
+    const auto focused = _focused ? _focused() : std::nullopt;
+    return focused ? std::optional<qint64>(focused->comment.no) : std::nullopt;
+}
+
+CommentTile *CommentCopyKeys::_pointedTile() const
+{
+    if (!tileUnderPointer())
+        return nullptr;
+    // What is under the pointer now: a page scrolled under a still pointer
+    // brings other comments there without an enter or leave event.
+    for (QWidget *w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget()) {
+        if (auto *tile = qobject_cast<CommentTile *>(w))
+            return tile->isVisible() && tile->window() == _view->window() ? tile : nullptr;
+    }
+    return nullptr;
+}
+
 bool CommentCopyKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         if (auto *tile = qobject_cast<CommentTile *>(watched)) {
-            if (event->type() == QEvent::Enter)
+            if (event->type() == QEvent::Enter) {
                 tileUnderPointer() = tile;
-            else if (tileUnderPointer() == tile)
+                _focusedWhenPointed = _focusedNo();
+            } else if (tileUnderPointer() == tile) {
                 tileUnderPointer() = nullptr;
+            }
         }
         return false;
     }
@@ -166,16 +188,17 @@ bool CommentCopyKeys::eventFilter(QObject *watched, QEvent *event)
         AppToast::instance().show(_view, comment_copy::copiedText());
         return true;
     }
-    // The comment under the pointer, in any view of the window or a sheet
-    // over it (widgetAt finds only what is shown on top there).
-    if (CommentTile *tile = tileUnderPointer(); tile && tile->isVisible() && tile->window() == _view->window()) {
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusInView = focus && (focus == _view || _view->isAncestorOf(focus));
+    const auto focused = focusInView && _focused ? _focused() : std::nullopt;
+    // The newer choice wins: the comment the pointer came onto, in any view
+    // of the window or a sheet over it, unless the keys moved the focused
+    // comment since (the pointer resting over the page is no choice then).
+    const bool focusMovedSince = focused && _focusedWhenPointed != focused->comment.no;
+    if (CommentTile *tile = _pointedTile(); tile && !focusMovedSince) {
         comment_copy::copyBody(tile, tile->comment(), tile->collapsedRule());
         return true;
     }
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || (focus != _view && !_view->isAncestorOf(focus)))
-        return false;
-    const auto focused = _focused ? _focused() : std::nullopt;
     if (!focused)
         return false;
     comment_copy::copyBody(_view, focused->comment, focused->collapsedRule);

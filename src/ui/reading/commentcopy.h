@@ -2,8 +2,8 @@
 // Copying comments: a comment's plain text and its address on the board's
 // web site to the clipboard, the comment in a sheet whose text the reader
 // can select ("テキストを選択"), and Ctrl+C, which copies a text selection
-// where there is one, else the comment under the pointer, else the reading
-// view's focused comment. The plain form is comment_text's.
+// where there is one, else the comment under the pointer or the reading
+// view's focused comment, whichever the reader chose last. The plain form is comment_text's.
 #include "core/records.h"
 
 #include <QObject>
@@ -13,6 +13,7 @@
 #include <optional>
 
 class BottomSheet;
+class CommentTile;
 class QWidget;
 
 namespace comment_copy {
@@ -49,6 +50,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::optional<qint64> _focusedNo() const;
+    CommentTile *_pointedTile() const;
+
     QPointer<QWidget> _view;
     std::function<std::optional<Focused>()> _focused;
+    // The focused comment when the pointer last came onto a comment.
+    std::optional<qint64> _focusedWhenPointed;
 };
