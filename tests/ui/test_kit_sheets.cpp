@@ -26,6 +26,7 @@ private slots:
     void actionSheetClosesWithoutActing();
     void plainKeysGoToTheSheetNotTheWindowShortcuts();
     void actionSheetIsAMenuFromTheKeyboard();
+    void alertButtonsAreReachedByTheArrows();
     void alertPassesTheFieldTextToItsButton_data();
     void alertPassesTheFieldTextToItsButton();
     void alertFieldIsFocusedAndTabStaysInside();
@@ -189,6 +190,40 @@ void TestKitSheets::actionSheetIsAMenuFromTheKeyboard()
     press(Qt::Key_Return);
     QCOMPARE(ran, QStringList{QStringLiteral("本文をコピー")});
     QVERIFY(!w.stack->canGoBack());
+}
+
+// The draft question after Escape in the composer: Down from the alert
+// reaches its buttons, Return presses the one reached.
+void TestKitSheets::alertButtonsAreReachedByTheArrows()
+{
+    KitWindow w;
+    QVERIFY(w.ready());
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QStringList ran;
+    auto *alert = new AlertDialog(QStringLiteral("下書きに保存しますか？"));
+    for (auto [name, style] : {std::pair{"はい", ActionStyle::Default}, std::pair{"いいえ", ActionStyle::Destructive},
+             std::pair{"キャンセル", ActionStyle::Normal}}) {
+        const QString text = QString::fromUtf8(name);
+        alert->addAction(text, style, [&ran, text](const QString &) { ran << text; });
+    }
+    alert->present(w.root);
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    auto focusedText = [] {
+        auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        return b ? b->text() : QString();
+    };
+    QTRY_VERIFY(QApplication::focusWidget());
+    press(Qt::Key_Down);
+    QCOMPARE(focusedText(), QStringLiteral("はい"));
+    press(Qt::Key_Down);
+    QCOMPARE(focusedText(), QStringLiteral("いいえ"));
+    press(Qt::Key_Up);
+    press(Qt::Key_Up); // round to the last
+    QCOMPARE(focusedText(), QStringLiteral("キャンセル"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    QCOMPARE(ran, QStringList{QStringLiteral("いいえ")});
 }
 
 void TestKitSheets::alertPassesTheFieldTextToItsButton_data()

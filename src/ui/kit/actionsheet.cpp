@@ -149,31 +149,23 @@ QList<QPushButton *> ActionSheet::_buttons() const
     return out;
 }
 
-// Down and Up from `from` (-1: the sheet itself), round the ends as a menu does.
-bool ActionSheet::_step(int from, int key)
+// Down and Up from `from` (null: the sheet itself), round the ends as a menu does.
+bool ActionSheet::_step(const QWidget *from, int key)
 {
     if (key != Qt::Key_Down && key != Qt::Key_Up)
         return false;
-    QList<QPushButton *> buttons = _buttons();
-    buttons.removeIf([](QPushButton *b) { return !b->isVisible() || !b->isEnabled(); });
-    if (buttons.isEmpty())
+    QPushButton *to = stepFocus(_buttons(), from, key);
+    if (!to)
         return false;
-    const int n = int(buttons.size());
-    int to = 0;
-    if (from < 0)
-        to = key == Qt::Key_Down ? 0 : n - 1;
-    else
-        to = (from + (key == Qt::Key_Down ? 1 : n - 1)) % n;
-    buttons.at(to)->setFocus(Qt::TabFocusReason);
     if (auto *scroll = qobject_cast<QScrollArea *>(_actions->parentWidget() ? _actions->parentWidget()->parentWidget() : nullptr))
-        if (_actions->isAncestorOf(buttons.at(to)))
-            scroll->ensureWidgetVisible(buttons.at(to), 0, 0);
+        if (_actions->isAncestorOf(to))
+            scroll->ensureWidgetVisible(to, 0, 0);
     return true;
 }
 
 void ActionSheet::keyPressEvent(QKeyEvent *event)
 {
-    if (event->modifiers() == Qt::NoModifier && _step(-1, event->key())) {
+    if (event->modifiers() == Qt::NoModifier && _step(nullptr, event->key())) {
         event->accept();
         return;
     }
@@ -186,9 +178,7 @@ bool ActionSheet::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         auto *button = qobject_cast<QPushButton *>(watched);
         if (button && key->modifiers() == Qt::NoModifier) {
-            QList<QPushButton *> buttons = _buttons();
-            buttons.removeIf([](QPushButton *b) { return !b->isVisible() || !b->isEnabled(); });
-            if (_step(int(buttons.indexOf(button)), key->key()))
+            if (_step(button, key->key()))
                 return true;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 button->click();

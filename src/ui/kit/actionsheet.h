@@ -35,7 +35,7 @@ protected:
 
 private:
     QList<QPushButton *> _buttons() const; // in order, cancel last
-    bool _step(int from, int key);
+    bool _step(const QWidget *from, int key);
     QPushButton *_makeButton(const QString &text, ActionStyle style, std::function<void()> run);
 
     QWidget *_group = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/kit/alertdialog.h"
 
+#include <QPushButton>
+
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/kitstyle.h"
@@ -137,6 +139,7 @@ QPushButton *AlertDialog::addAction(const QString &label, ActionStyle style, Act
     const int index = int(_buttons.size());
     connect(button, &QPushButton::clicked, this, [this, index] { _press(index); });
     _buttons.push_back({button, style, std::move(run), std::move(accept)});
+    button->installEventFilter(this); // the arrows go from button to button
     return button;
 }
 
@@ -193,8 +196,33 @@ void AlertDialog::presented()
 
 void AlertDialog::layoutPanel() { centrePanel(panelWidth); }
 
+QList<QPushButton *> AlertDialog::_buttonWidgets() const
+{
+    QList<QPushButton *> out;
+    for (const Button &b : _buttons)
+        out.append(b.button);
+    return out;
+}
+
+bool AlertDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton *>(watched)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier && stepFocus(_buttonWidgets(), static_cast<QWidget *>(watched), key->key()))
+            return true;
+    }
+    return ModalPage::eventFilter(watched, event);
+}
+
 void AlertDialog::keyPressEvent(QKeyEvent *event)
 {
+    // Down and Up from the alert itself (or a one-line field) reach its buttons.
+    const bool upDown = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (upDown && event->modifiers() == Qt::NoModifier && !_multi
+        && stepFocus(_buttonWidgets(), nullptr, event->key())) {
+        event->accept();
+        return;
+    }
     // Return outside a one-line field (which has its own handling) also
     // presses the suggested button, except in a multi-line field.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !_multi) {

@@ -50,8 +50,10 @@ protected:
     void presented() override;
     void layoutPanel() override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QList<QPushButton *> _buttonWidgets() const;
     void _press(int index);
 
     struct Button {

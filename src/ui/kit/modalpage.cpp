@@ -1,5 +1,7 @@
 #include "ui/kit/modalpage.h"
 
+#include <QPushButton>
+
 #include "ui/kit/colors.h"
 #include "ui/kit/navigationstack.h"
 
@@ -158,6 +160,22 @@ bool ModalPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == _window && event->type() == QEvent::Resize)
         setGeometry(_window->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+QPushButton *ModalPage::stepFocus(const QList<QPushButton *> &buttons, const QWidget *focused, int key)
+{
+    const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+    if (!forward && key != Qt::Key_Up && key != Qt::Key_Left)
+        return nullptr;
+    QList<QPushButton *> shown = buttons;
+    shown.removeIf([](QPushButton *b) { return !b->isVisible() || !b->isEnabled(); });
+    if (shown.isEmpty())
+        return nullptr;
+    const int n = int(shown.size());
+    const int from = int(shown.indexOf(focused));
+    const int to = from < 0 ? (forward ? 0 : n - 1) : (from + (forward ? 1 : n - 1)) % n;
+    shown.at(to)->setFocus(Qt::TabFocusReason);
+    return shown.at(to);
 }
 
 void ModalPage::centrePanel(int maxWidth)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class NavigationStack;
+class QPushButton;
 
 enum class ActionStyle {
     Normal,      // blue
@@ -53,6 +54,10 @@ protected:
     virtual void aboutToPresent() {}
     // Runs once the page is on screen (give focus to a field here).
     virtual void presented() {}
+    // Down and Up (Right and Left too) go round the shown `buttons` from the
+    // focused one, from the ends when none is (as a menu does); the button
+    // reached, or null for another key or no button.
+    static QPushButton *stepFocus(const QList<QPushButton *> &buttons, const QWidget *focused, int key);
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
