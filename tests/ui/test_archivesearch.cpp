@@ -9,6 +9,7 @@
 #include "storage/settingsservice.h"
 #include "logic/archivesearchstate.h"
 #include "ui/clips/cliplabelbar.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/lists/archivesearchpane.h"
 #include "ui/lists/searchscreen.h"
 #include "ui/shell/appsections.h"
@@ -218,6 +219,44 @@ private slots:
             QVERIFY2(light > 0, "the name is drawn in light text");
         }
         QApplication::setPalette(saved);
+    }
+
+    // The scope switches are one stop of the Tab chain each, with the ring
+    // of the other lists: the arrows go between their chips, Return chooses.
+    void theScopeSwitchesAreReachedByTheKeys()
+    {
+        SearchScreen search;
+        search.resize(400, 600);
+        search.show();
+        QApplication::setActiveWindow(&search);
+        QVERIFY(QTest::qWaitForWindowActive(&search));
+        const QList<ClipLabelChip *> scope = search.scopeSwitch();
+        auto ringOn = [](QWidget *chip) {
+            auto *ring = chip->parentWidget()->findChild<FocusRing *>();
+            return ring && ring->isVisible() && ring->geometry() == chip->geometry();
+        };
+        search.setFocus();
+        QTest::keyClick(&search, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), scope[0]);
+        QVERIFY(ringOn(scope[0]));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), scope[1]);
+        QVERIFY(ringOn(scope[1]));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(search.showsArchive());
+
+        // Tab from the field of 保存済み: the chips of すべて / クリップ / メモ.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto *chip = qobject_cast<ClipLabelChip *>(QApplication::focusWidget());
+        QVERIFY(chip);
+        QCOMPARE(chip->name(), QStringLiteral("すべて"));
+        QVERIFY(ringOn(chip));
+        QTest::keyClick(chip, Qt::Key_Right);
+        auto *clips = qobject_cast<ClipLabelChip *>(QApplication::focusWidget());
+        QVERIFY(clips);
+        QCOMPARE(clips->name(), QStringLiteral("クリップ"));
+        QTest::keyClick(clips, Qt::Key_Return);
+        QTRY_VERIFY(clips->isSelectedChip());
     }
 
 private:

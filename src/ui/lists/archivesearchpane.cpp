@@ -7,6 +7,7 @@
 #include "ui/kit/apptoast.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/lists/listparts.h"
 
 #include <QAction>
@@ -100,6 +101,9 @@ ArchiveSearchPane::ArchiveSearchPane(ArchiveIndex *index, OpenHit open, QWidget 
     });
     chips->addWidget(_order);
     topLayout->addLayout(chips);
+    _scopeKeys = new KeyboardList(top);
+    _scopeKeys->setTabOnly(true);
+    _scopeKeys->setItems(QList<QWidget *>(_scopeChips.cbegin(), _scopeChips.cend()));
     outer->addWidget(top);
 
     _labelBar = new ClipLabelBar(this);
@@ -149,8 +153,11 @@ QString ArchiveSearchPane::statusText() const { return _status->isVisibleTo(this
 
 void ArchiveSearchPane::_updateLabels()
 {
-    for (ClipLabelChip *chip : _scopeChips)
+    for (ClipLabelChip *chip : _scopeChips) {
         chip->setSelectedChip(ArchiveIndex::Scope(chip->labelId()) == _state.scope());
+        if (chip->isSelectedChip())
+            _scopeKeys->setCurrent(chip);
+    }
     const bool clips = _state.scope() == ArchiveIndex::Scope::Clips;
     _labelBar->setVisible(clips);
     if (!clips)

@@ -14,6 +14,7 @@
 
 class ClipLabelBar;
 class ClipLabelChip;
+class KeyboardList;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -55,6 +56,7 @@ private:
     OpenHit _openHit;
     QLineEdit *_field = nullptr;
     QList<ClipLabelChip *> _scopeChips;
+    KeyboardList *_scopeKeys = nullptr;
     QPushButton *_order = nullptr;
     ClipLabelBar *_labelBar = nullptr;
     QLabel *_status = nullptr;

@@ -12,10 +12,10 @@
 #include "ui/kit/colors.h"
 #include "ui/kit/elidedtext.h"
 #include "ui/kit/fonts.h"
+#include "ui/kit/keyboardlist.h"
 #include "ui/kit/navigationbar.h"
 #include "ui/lists/listparts.h"
 #include "ui/lists/topictile.h"
-#include "ui/kit/keyboardlist.h"
 #include "ui/lists/topictilecolumn.h"
 
 #include <QAction>
@@ -73,6 +73,11 @@ SearchScreen::SearchScreen(TopicOpenAction onTopicTap, TopicOpenAction onTopicNe
     }
     switchRow->addStretch(1);
     top->addLayout(switchRow);
+    // One stop of the Tab chain with a ring, the arrows between the two;
+    // a click leaves the focus where it was.
+    _scopeKeys = new KeyboardList(this);
+    _scopeKeys->setTabOnly(true);
+    _scopeKeys->setItems(QList<QWidget *>(_scopeSwitch.cbegin(), _scopeSwitch.cend()));
 
     auto *pagesHost = new QWidget(this);
     _pages = new QStackedLayout(pagesHost);
@@ -176,6 +181,7 @@ void SearchScreen::showBoard()
     _pages->setCurrentWidget(_boardPage);
     _scopeSwitch[0]->setSelectedChip(true);
     _scopeSwitch[1]->setSelectedChip(false);
+    _scopeKeys->setCurrent(_scopeSwitch[0]);
 }
 
 void SearchScreen::showArchive()
@@ -183,6 +189,7 @@ void SearchScreen::showArchive()
     _pages->setCurrentWidget(_archive);
     _scopeSwitch[0]->setSelectedChip(false);
     _scopeSwitch[1]->setSelectedChip(true);
+    _scopeKeys->setCurrent(_scopeSwitch[1]);
     _archive->focusField();
 }
 

@@ -18,6 +18,7 @@ using Json = nlohmann::ordered_json;
 class QPushButton;
 class AppSpinner;
 class ClipLabelChip;
+class KeyboardList;
 class QAction;
 class ElidedText;
 class QLabel;
@@ -91,4 +92,5 @@ private:
     QWidget *_boardPage = nullptr;
     ArchiveSearchPane *_archive = nullptr;
     QList<ClipLabelChip *> _scopeSwitch;
+    KeyboardList *_scopeKeys = nullptr;
 };
