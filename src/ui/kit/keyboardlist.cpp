@@ -266,19 +266,27 @@ void FocusRing::follow(QWidget *item)
     show();
 }
 
-void FocusRing::paint(QPainter &p, const QRectF &rect)
+void FocusRing::paint(QPainter &p, const QRectF &rect, const QColor &inner)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Colors::blue(), width));
     p.setBrush(Qt::NoBrush);
     const qreal inset = width / 2 + 1;
-    p.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+    const QRectF line = rect.adjusted(inset, inset, -inset, -inset);
+    // A hairline of the surface inside the blue keeps the ring apart from a
+    // blue item (a chosen chip), where blue on blue would not show.
+    if (inner.isValid()) {
+        p.setPen(QPen(inner, 1));
+        const qreal in = width / 2 + 0.5;
+        p.drawRoundedRect(line.adjusted(in, in, -in, -in), radius - in, radius - in);
+    }
+    p.setPen(QPen(Colors::blue(), width));
+    p.drawRoundedRect(line, radius, radius);
     p.restore();
 }
 
 void FocusRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paint(p, QRectF(rect()));
+    paint(p, QRectF(rect()), palette().color(QPalette::Window));
 }

@@ -9,6 +9,7 @@
 // the keys of a file list: Shift with a move extends the choice to the item
 // reached, Control+Up/Down moves without choosing, Control+Space chooses or
 // drops the focused item.
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -92,8 +93,9 @@ public:
     explicit FocusRing(QWidget *parent = nullptr);
     // Over `item`, or hidden for none.
     void follow(QWidget *item);
-    // The ring inside `rect`, for a widget that draws its own.
-    static void paint(QPainter &p, const QRectF &rect);
+    // The ring inside `rect`, for a widget that draws its own; `inner`, when
+    // given, lines it inside (the surface's colour).
+    static void paint(QPainter &p, const QRectF &rect, const QColor &inner = QColor());
 
 protected:
     void paintEvent(QPaintEvent *event) override;
