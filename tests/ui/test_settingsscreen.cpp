@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -107,6 +109,35 @@ private slots:
     {
         _w.reset();
         AppDatabase::setShared(nullptr);
+    }
+
+    // In the narrowest section pane the rows wrap their texts: Tab walks down
+    // them without the page sliding sideways, and a focused row wears the
+    // ring of the lists.
+    void aNarrowPaneWrapsAndTabNeverScrollsSideways()
+    {
+        _w->window.resize(200, 700);
+        auto *scroll = _screen->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
+        QApplication::setActiveWindow(&_w->window);
+        QVERIFY(QTest::qWaitForWindowActive(&_w->window));
+        _screen->setFocus();
+        bool sawRow = false;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QCOMPARE(scroll->horizontalScrollBar()->value(), 0);
+            if (auto *row = qobject_cast<SettingsRow *>(focus); row && !sawRow) {
+                sawRow = true;
+                const QImage shot = row->grab().toImage();
+                const QColor edge = shot.pixelColor(row->width() / 2, 2);
+                QVERIFY2(edge.blue() > edge.red() + 60, "a focused row wears the blue ring");
+            }
+        }
+        QVERIFY(sawRow);
+        QCOMPARE(scroll->widget()->width(), scroll->viewport()->width());
     }
 
     void sliderSetsWholeSizesWhileDragged()

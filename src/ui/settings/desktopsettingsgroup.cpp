@@ -39,6 +39,7 @@ DesktopSettingsGroup::DesktopSettingsGroup(DesktopSettings &settings, bool trayA
     intervalLayout->setContentsMargins(kRowMargin, 6, kRowMargin, 10);
     _intervalTitle = new QLabel(QStringLiteral("チェックの間隔"), intervalRow);
     _intervalTitle->setFont(Fonts::ui(15));
+    _intervalTitle->setWordWrap(true);
     _titles.append(_intervalTitle);
     QStringList choices;
     for (int minutes : DesktopSettings::watchIntervalChoices())
@@ -83,6 +84,7 @@ ToggleSwitch *DesktopSettingsGroup::_addSwitchRow(const QString &title, const QS
     texts->setSpacing(2);
     auto *titleLabel = new QLabel(title, row);
     titleLabel->setFont(Fonts::ui(15));
+    titleLabel->setWordWrap(true);
     auto *captionLabel = new QLabel(caption, row);
     captionLabel->setFont(Fonts::ui(12));
     captionLabel->setWordWrap(true);

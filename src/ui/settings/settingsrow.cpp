@@ -1,6 +1,7 @@
 #include "ui/settings/settingsrow.h"
 
 #include "ui/kit/fonts.h"
+#include "ui/kit/keyboardlist.h"
 
 #include <QPainter>
 
@@ -39,12 +40,15 @@ void SettingsRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || _hover || hasFocus()) {
+    if (isDown() || _hover) {
         // A wash of the title colour reads on any background.
         QColor wash = _titleColor;
         wash.setAlphaF(isDown() ? 0.12 : 0.06);
         p.fillRect(rect(), wash);
     }
+    // Reached by Tab only: the ring of the lists, which a faint wash was not.
+    if (hasFocus())
+        FocusRing::paint(p, QRectF(rect()));
     const QRect iconRect(16, (height() - iconSize) / 2, iconSize, iconSize);
     p.drawPixmap(iconRect, Icons::pixmap(_icon, iconSize, _iconColor, devicePixelRatioF()));
     p.setPen(_titleColor);

@@ -99,6 +99,9 @@ void SettingsScreen::_build()
     column->addWidget(scroll, 1);
 
     auto *content = new QWidget;
+    // As wide as the pane, never wider: a narrow pane wraps the texts
+    // instead of scrolling sideways as the focus moves down the rows.
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *list = new QVBoxLayout(content);
     list->setContentsMargins(kSideMargin, 8, kSideMargin, 24);
     list->setSpacing(6);
@@ -201,6 +204,7 @@ void SettingsScreen::_build()
         box->setContentsMargins(14, 12, 14, 14);
         box->setSpacing(6);
         _previewHeader = new QLabel(QStringLiteral("100. 匿名 2024/01/01 12:00"), _preview);
+        _previewHeader->setWordWrap(true);
         _previewHeader->setFont(Fonts::ui(12));
         _previewText = new QLabel(QStringLiteral("文字サイズと背景色はこんな感じで表示されます。\n読みやすい設定に調整してください。"), _preview);
         _previewText->setWordWrap(true);
