@@ -120,6 +120,17 @@ private slots:
         auto *scroll = _screen->findChild<QScrollArea *>();
         QVERIFY(scroll);
         QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
+        // Each text has the lines its width needs, and the interval's choices
+        // fit their row.
+        auto *desktop = _screen->findChild<DesktopSettingsGroup *>();
+        QVERIFY(desktop);
+        QTRY_VERIFY(desktop->intervalControl()->width() >= desktop->intervalControl()->minimumSizeHint().width());
+        const QWidget *intervalRow = desktop->intervalControl()->parentWidget();
+        QVERIFY(desktop->intervalControl()->geometry().right() < intervalRow->width());
+        for (QLabel *label : _screen->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->wordWrap())
+                QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
         QApplication::setActiveWindow(&_w->window);
         QVERIFY(QTest::qWaitForWindowActive(&_w->window));
         _screen->setFocus();

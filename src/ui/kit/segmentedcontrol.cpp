@@ -20,7 +20,8 @@ SegmentedControl::SegmentedControl(const QStringList &items, QWidget *parent) : 
     setFont(Fonts::ui(13));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its wish in a narrow pane, down to its texts.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void SegmentedControl::setSelectedIndex(int index)
@@ -42,6 +43,14 @@ QSize SegmentedControl::sizeHint() const
     int widest = kSegmentMinWidth;
     for (const QString &item : _items)
         widest = std::max(widest, fontMetrics().horizontalAdvance(item) + 24);
+    return QSize(widest * int(_items.size()) + 4, kHeight);
+}
+
+QSize SegmentedControl::minimumSizeHint() const
+{
+    int widest = 0;
+    for (const QString &item : _items)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(item) + 12);
     return QSize(widest * int(_items.size()) + 4, kHeight);
 }
 

@@ -18,6 +18,7 @@ public:
     void setTextColor(const QColor &color);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // The reader chose the segment.

@@ -36,6 +36,7 @@ DesktopSettingsGroup::DesktopSettingsGroup(DesktopSettings &settings, bool trayA
 
     auto *intervalRow = new QWidget(this);
     auto *intervalLayout = new QHBoxLayout(intervalRow);
+    _intervalLayout = intervalLayout;
     intervalLayout->setContentsMargins(kRowMargin, 6, kRowMargin, 10);
     _intervalTitle = new QLabel(QStringLiteral("チェックの間隔"), intervalRow);
     _intervalTitle->setFont(Fonts::ui(15));
@@ -47,7 +48,7 @@ DesktopSettingsGroup::DesktopSettingsGroup(DesktopSettings &settings, bool trayA
     _interval = new SegmentedControl(choices, intervalRow);
     _interval->setObjectName(QStringLiteral("watchInterval"));
     intervalLayout->addWidget(_intervalTitle, 1);
-    intervalLayout->addWidget(_interval, 0, Qt::AlignVCenter);
+    intervalLayout->addWidget(_interval, 0, Qt::AlignVCenter | Qt::AlignLeft);
     layout()->addWidget(intervalRow);
 
     if (trayAvailable)
@@ -124,4 +125,16 @@ void DesktopSettingsGroup::_sync()
         const QSignalBlocker c(_tray);
         _tray->setChecked(_settings.closeToTray());
     }
+}
+
+void DesktopSettingsGroup::resizeEvent(QResizeEvent *event)
+{
+    // In a narrow pane the choices go under their title rather than
+    // squeezing it to a letter a line.
+    const int beside = 2 * kRowMargin + _intervalTitle->fontMetrics().horizontalAdvance(_intervalTitle->text())
+                       + _intervalLayout->spacing() + _interval->sizeHint().width();
+    const auto direction = width() < beside ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (_intervalLayout->direction() != direction)
+        _intervalLayout->setDirection(direction);
+    QWidget::resizeEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class DesktopSettings;
+class QBoxLayout;
 class QLabel;
 class SegmentedControl;
 class ToggleSwitch;
@@ -26,6 +27,9 @@ public:
     // Null where the desktop has no tray.
     ToggleSwitch *traySwitch() const { return _tray; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void _sync();
     ToggleSwitch *_addSwitchRow(const QString &title, const QString &caption);
@@ -35,6 +39,7 @@ private:
     QList<QLabel *> _titles;
     QList<QLabel *> _captions;
     QLabel *_intervalTitle = nullptr;
+    QBoxLayout *_intervalLayout = nullptr;
     ToggleSwitch *_notifications = nullptr;
     ToggleSwitch *_watch = nullptr;
     SegmentedControl *_interval = nullptr;
