@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -54,6 +55,21 @@ void BlockService::addBlockedComment(qint64 topicId, qint64 no, Preferences &pre
     list.append(no);
     if (!prefs.setText(_key(topicId), QString::fromUtf8(json::dump(json::fromIntList(list)))))
         throw GeneralError(QStringLiteral("cannot write ") + _key(topicId));
+}
+
+void BlockService::addBlockedComment(qint64 topicId, qint64 no, std::function<void(bool)> stored, Preferences &prefs)
+{
+    QList<qint64> list = readList(topicId, prefs);
+    if (list.contains(no)) {
+        stored(true);
+        return;
+    }
+    list.append(no);
+    const QString text = QString::fromUtf8(json::dump(json::fromIntList(list)));
+    // Called at most once: through the write's answer, or here when it was refused outright.
+    auto answer = std::make_shared<std::function<void(bool)>>(std::move(stored));
+    if (!prefs.setText(_key(topicId), text, [answer](bool ok) { (*answer)(ok); }))
+        (*answer)(false);
 }
 
 QString BlockService::_key(qint64 topicId) { return PrefKeys::blockedComments(topicId); }

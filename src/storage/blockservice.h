@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class BlockService {
 public:
     // Empty when the key is absent. A stored value that is not a JSON array of
@@ -16,5 +18,11 @@ public:
     // Raises like loadBlockedComments when the stored list is unreadable, and
     // leaves it as it is then; GeneralError when the write fails.
     static void addBlockedComment(qint64 topicId, qint64 no, Preferences &prefs = Preferences::shared());
+    // As addBlockedComment, without waiting for the disk: stored is called
+    // once with whether the list was written (at once when no was already
+    // there or the write was refused outright, else once the write ran).
+    // Raises like loadBlockedComments, before anything is written.
+    static void addBlockedComment(qint64 topicId, qint64 no, std::function<void(bool)> stored,
+                                  Preferences &prefs = Preferences::shared());
     static QString _key(qint64 topicId);
 };

@@ -278,14 +278,15 @@ std::optional<QStringList> Preferences::getTextList(const QString &key) const
     return out;
 }
 
-bool Preferences::_write(const QString &key, Kind kind, const QString &encoded)
+bool Preferences::_write(const QString &key, Kind kind, const QString &encoded, std::function<void(bool)> done)
 {
     if (key.isEmpty()) {
         qCWarning(lumiePrefsLog) << "❌ Preference write refused: empty key";
         return false;
     }
     if (TopicStateStore::holds(key)) {
-        if (_topicState->set(key, {int(kind), encoded}))
+        const TopicStateStore::Value value{int(kind), encoded};
+        if (done ? _topicState->set(key, value, std::move(done)) : _topicState->set(key, value))
             return true;
         qCWarning(lumiePrefsLog).noquote() << "❌ Preference write error:" << key << _topicState->error();
         return false;
@@ -300,6 +301,8 @@ bool Preferences::_write(const QString &key, Kind kind, const QString &encoded)
         qCWarning(lumiePrefsLog).noquote() << "❌ Preference write error:" << key << error();
         return false;
     }
+    if (done)
+        done(true);
     return true;
 }
 
@@ -316,6 +319,11 @@ bool Preferences::setBool(const QString &key, bool value)
 }
 
 bool Preferences::setText(const QString &key, const QString &value) { return _write(key, Kind::text, value); }
+
+bool Preferences::setText(const QString &key, const QString &value, std::function<void(bool)> done)
+{
+    return _write(key, Kind::text, value, std::move(done));
+}
 
 bool Preferences::setTextList(const QString &key, const QStringList &value)
 {

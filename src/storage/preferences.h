@@ -14,6 +14,7 @@
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,6 +88,11 @@ public:
     bool setBool(const QString &key, bool value);
     bool setText(const QString &key, const QString &value);
     bool setTextList(const QString &key, const QStringList &value);
+    // As setText(); when it answers true, done is then called once with
+    // whether the value reached the disk: at once for a fixed key, once its
+    // write ran for a per-topic key (a file held by another program refuses
+    // it only then). A failed per-topic value is not kept for the run either.
+    bool setText(const QString &key, const QString &value, std::function<void(bool)> done);
 
     bool remove(const QString &key);
     // Whether the key holds a value of any type.
@@ -99,7 +105,7 @@ private:
     std::optional<Kind> _kindOf(const QString &key) const;
     QString _read(const QString &key, Kind kind) const;
     QString _readIni(const QString &key, Kind kind) const;
-    bool _write(const QString &key, Kind kind, const QString &encoded);
+    bool _write(const QString &key, Kind kind, const QString &encoded, std::function<void(bool)> done = {});
     void _handOverTopicState();
 
     std::unique_ptr<QSettings> _settings;

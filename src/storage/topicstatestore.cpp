@@ -65,10 +65,14 @@ class TopicStateStore::Writer : public QThread {
 public:
     explicit Writer(QString filePath) : _filePath(std::move(filePath)) {}
 
-    void put(const QString &key, const std::optional<Value> &value)
+    // answer, when given, is called on this thread with whether the batch
+    // holding the value was committed.
+    void put(const QString &key, const std::optional<Value> &value, std::function<void(bool)> answer = {})
     {
         QMutexLocker lock(&_mutex);
         _pending.insert(key, value);
+        if (answer)
+            _answers.append(std::move(answer));
         _wake.wakeOne();
     }
 
@@ -109,6 +113,7 @@ protected:
                                                          << (error.isEmpty() ? db.lastError().text() : error);
             for (;;) {
                 QHash<QString, std::optional<Value>> batch;
+                QList<std::function<void(bool)>> answers;
                 {
                     QMutexLocker lock(&_mutex);
                     while (_pending.isEmpty() && !_stop)
@@ -116,10 +121,12 @@ protected:
                     if (_pending.isEmpty())
                         break;
                     batch.swap(_pending);
+                    answers.swap(_answers);
                     _busy = true;
                 }
-                if (ok)
-                    _commit(db, upsert, remove, batch);
+                const bool committed = ok && _commit(db, upsert, remove, batch);
+                for (const auto &answer : std::as_const(answers))
+                    answer(committed);
                 QMutexLocker lock(&_mutex);
                 _busy = false;
                 _idle.wakeAll();
@@ -132,7 +139,7 @@ protected:
     }
 
 private:
-    void _commit(QSqlDatabase &db, QSqlQuery &upsert, QSqlQuery &remove,
+    bool _commit(QSqlDatabase &db, QSqlQuery &upsert, QSqlQuery &remove,
                  const QHash<QString, std::optional<Value>> &batch)
     {
         bool ok = db.transaction();
@@ -154,6 +161,7 @@ private:
             // The values stay in memory for the run; the file keeps the older ones.
             qCWarning(lumieTopicStateLog).noquote() << "❌ topic state write error:" << why.trimmed();
         }
+        return ok;
     }
 
     const QString _filePath;
@@ -161,6 +169,7 @@ private:
     QWaitCondition _wake;
     QWaitCondition _idle;
     QHash<QString, std::optional<Value>> _pending;
+    QList<std::function<void(bool)>> _answers; // of the values in _pending
     bool _busy = false;
     bool _stop = false;
 };
@@ -185,7 +194,7 @@ void TopicStateStore::_shutDown()
 }
 
 TopicStateStore::TopicStateStore(const QString &filePath)
-    : _filePath(filePath), _connectionName(uniqueConnectionName("reader"))
+    : _filePath(filePath), _connectionName(uniqueConnectionName("reader")), _home(std::make_unique<QObject>())
 {
 }
 
@@ -314,6 +323,34 @@ bool TopicStateStore::set(const QString &key, const Value &value)
     _memory.insert(key, value);
     _startedWriter().put(key, value);
     return true;
+}
+
+bool TopicStateStore::set(const QString &key, const Value &value, std::function<void(bool)> done)
+{
+    if (!_ensureOpen())
+        return false;
+    _memory.insert(key, value);
+    QObject *home = _home.get();
+    _startedWriter().put(key, value, [this, home, key, value, done = std::move(done)](bool ok) {
+        // The writer is stopped before the store (and home) go, so home is alive here.
+        QMetaObject::invokeMethod(home, [this, key, value, ok, done] { _written(key, value, ok, done); },
+                                  Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TopicStateStore::_written(const QString &key, const Value &value, bool ok, const std::function<void(bool)> &done)
+{
+    // A failed value is not kept for the run either: the caller was told it
+    // is not saved, so later reads find what the file holds. A value set
+    // again since is the newer one's to answer for.
+    if (!ok) {
+        const auto it = _memory.constFind(key);
+        if (it != _memory.cend() && *it == std::optional<Value>(value))
+            _memory.remove(key);
+    }
+    if (done)
+        done(ok);
 }
 
 bool TopicStateStore::remove(const QString &key)

@@ -18,11 +18,13 @@
 // not even in memory), value() finds nothing, keys() is empty and error()
 // says why.
 #include <QHash>
+#include <QObject>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -54,6 +56,11 @@ public:
     // Keeps the value in memory and queues its write: true. Unusable (no file
     // to write to): false, and nothing is kept.
     bool set(const QString &key, const Value &value);
+    // As set(), and then done is called on this store's thread once the value
+    // is on disk (true) or its write failed (false: the file kept its older
+    // value, and so does the memory copy unless the key was set again since).
+    // An unusable store answers false at once and never calls done.
+    bool set(const QString &key, const Value &value, std::function<void(bool)> done);
     // As set(), for the key's removal.
     bool remove(const QString &key);
     // Stored keys starting with prefix, sorted.
@@ -75,6 +82,7 @@ private:
     bool _openFile();
     void _setAside();
     void _closeReader();
+    void _written(const QString &key, const Value &value, bool ok, const std::function<void(bool)> &done);
 
     QString _filePath;
     QString _connectionName;
@@ -85,4 +93,7 @@ private:
     // Every key read or written during the run; nullopt = known to be absent.
     QHash<QString, std::optional<Value>> _memory;
     std::unique_ptr<Writer> _writer;
+    // Receives the writer's answers on this store's thread; gone with the
+    // store, so answers still on their way are dropped.
+    std::unique_ptr<QObject> _home;
 };

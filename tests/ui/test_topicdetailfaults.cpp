@@ -227,6 +227,50 @@ private slots:
         QCOMPARE(Preferences::shared().getText(key), std::optional<QString>(stored));
     }
 
+    // Hiding while another program holds the file of per-topic state: the
+    // write fails once its wait runs out; that is said, the comment stays
+    // shown and the report form is not opened, and nothing of the failed
+    // list is kept, on disk or for the run. Once the file is free, hiding
+    // goes through.
+    void hidingTheTopicStateFileRefusesIsSaidAndChangesNothing()
+    {
+        storeTopic(_topic, 30);
+        const QString key = PrefKeys::blockedComments(_topic);
+        _window = std::make_unique<ViewWindow>(_topic, 30);
+        TopicDetailView *v = _window->view;
+        QTRY_VERIFY(settled(v));
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("state-holder"));
+        holder.setDatabaseName(Preferences::shared().topicStatePath());
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+
+        QTest::mouseClick(v->pager().currentPageWidget()->tileForNo(3), Qt::RightButton, {}, QPoint(40, 10));
+        QPushButton *hide = nullptr;
+        QTRY_VERIFY((hide = sheetButton(QStringLiteral("通報して非表示にする"))));
+        hide->click();
+        // The write waits out its busy time (five seconds) before it gives up.
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 15000);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("保存に失敗しました"));
+        QVERIFY(v->pager().currentPageWidget()->tileForNo(3));
+        QCOMPARE(v->displayed().comments().size(), 30);
+        QCOMPARE(Preferences::shared().getText(key), std::nullopt);
+
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("state-holder"));
+        toasts.clear();
+        QTRY_VERIFY(!sheetButton(QStringLiteral("キャンセル")));
+        QTest::mouseClick(v->pager().currentPageWidget()->tileForNo(3), Qt::RightButton, {}, QPoint(40, 10));
+        QTRY_VERIFY((hide = sheetButton(QStringLiteral("通報して非表示にする"))));
+        hide->click();
+        QTRY_VERIFY(!v->pager().currentPageWidget()->tileForNo(3));
+        QCOMPARE(Preferences::shared().getText(key), std::optional<QString>(QStringLiteral("[3]")));
+        for (const QVariantList &toast : std::as_const(toasts))
+            QVERIFY(toast.first().toString() != QStringLiteral("保存に失敗しました"));
+    }
+
     // A title and posting time holding markup are shown as the text they
     // are, in the header and its tooltip: nothing bold, no image loaded from
     // the disk, no request for one to the address named.

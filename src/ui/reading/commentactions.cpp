@@ -174,21 +174,32 @@ void CommentActions::showActionSheet(const Comment &comment)
     sheet->addAction(
         QStringLiteral("通報して非表示にする"),
         [self, comment, topicId = _topicId] {
-            bool stored = true;
+            const qint64 no = comment.no;
             try {
-                BlockService::addBlockedComment(topicId, comment.no);
+                // Hidden and reported once the list is written; a write the
+                // profile refuses (read-only, held by another program) leaves
+                // the comment shown, and says so, so the reader can try again.
+                BlockService::addBlockedComment(topicId, no, [self, no](bool stored) {
+                    if (!self || !self->_context.alive())
+                        return;
+                    if (!stored) {
+                        qCWarning(lcDetailView) << "❌ [TopicDetailView] hiding not stored:" << no;
+                        AppToast::instance().show(self->_context.view, QStringLiteral("保存に失敗しました"));
+                        return;
+                    }
+                    self->_hooks.hideComment(no);
+                    openInBrowser(self->_context.view, webUrl(BoardConfig::shared().reportFormUrl));
+                });
             } catch (const std::exception &e) {
-                // The stored list is unreadable (not overwritten) or the profile
-                // refused the write: hidden for this view only, and said.
+                // The stored list is unreadable and is not overwritten: hidden
+                // for this view only, and said.
                 qCWarning(lcDetailView) << "⚠️ [TopicDetailView] hiding not stored:" << e.what();
-                stored = false;
-            }
-            if (!self)
-                return;
-            self->_hooks.hideComment(comment.no);
-            if (!stored)
+                if (!self || !self->_context.alive())
+                    return;
+                self->_hooks.hideComment(no);
                 AppToast::instance().show(self->_context.view, QStringLiteral("保存に失敗しました"));
-            openInBrowser(self->_context.view, webUrl(BoardConfig::shared().reportFormUrl));
+                openInBrowser(self->_context.view, webUrl(BoardConfig::shared().reportFormUrl));
+            }
         },
         ActionStyle::Destructive);
     sheet->setCancelAction(QStringLiteral("キャンセル"), ActionStyle::Destructive);
