@@ -128,6 +128,7 @@ private slots:
     void failedOpenKeepsPageTextAndDraft();
     void quittingKeepsTheTextAsDraft();
     void draftTheProfileRefusesIsSaidAndKeepsTheText();
+    void sentButTheDraftStaysIsSaid();
 
 private:
     QTemporaryDir _dir;
@@ -346,6 +347,24 @@ void TestComposePage::draftTheProfileRefusesIsSaidAndKeepsTheText()
     QTRY_VERIFY(w.result().has_value());
     QTRY_COMPARE(toasts.size(), 2);
     QCOMPARE(toasts.last().first().toString(), QStringLiteral("保存に失敗しました"));
+}
+
+// Sent to the board's form, but the older draft cannot be deleted (here a
+// directory where its file is): the page closes with the text handed off,
+// and the reader is told, since that draft would come back in the next reply.
+void TestComposePage::sentButTheDraftStaysIsSaid()
+{
+    QVERIFY(QDir().mkpath(CacheService::directory() + QLatin1Char('/') + CacheService::draftKey(kTopic)
+                          + QStringLiteral(".json/blocked")));
+    QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+    ComposeWindow w(inputs());
+    typeText(w.page->field(), QStringLiteral("送る文"));
+    w.page->sendButton()->click();
+    QTRY_VERIFY(w.result().has_value());
+    QCOMPARE(w.result()->toString(), QStringLiteral("送る文"));
+    QCOMPARE(w.opened.size(), 1);
+    QTRY_COMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().first().toString(), QStringLiteral("保存に失敗しました"));
 }
 
 QTEST_MAIN(TestComposePage)

@@ -354,7 +354,10 @@ QCoro::Task<> CommentComposePage::_goToConfirm()
     if (!self)
         co_return;
     if (opened) {
-        CacheService::deleteDraft(_inputs.topicId);
+        // The text went to the board's form; a draft that could not be
+        // deleted would come back in the next reply, so it is said.
+        if (!CacheService::deleteDraft(_inputs.topicId))
+            AppToast::instance().show(this, QStringLiteral("保存に失敗しました"));
         _close(QVariant(text));
         co_return;
     }
