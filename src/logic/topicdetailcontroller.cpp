@@ -92,8 +92,21 @@ QCoro::Task<> TopicDetailController::init()
     for (auto it = clips.cbegin(); it != clips.cend(); ++it)
         _clippedLabelIds.insert(it.key(), it.value());
     _clipsSub = clipsUpdateNotifier().listen([this] { _followClipChanges(); });
-    _myCommentLabelId = api_service::getOrCreateMyCommentLabel();
-    api_service::addWatchedTopic(_topicId, _title, _commentCount, _postedAt);
+    // The my-comment label and the history entry are kept for later; a store
+    // that refuses them (read-only, held by another program) does not keep
+    // the topic from showing. The view says they were not kept.
+    try {
+        _myCommentLabelId = api_service::getOrCreateMyCommentLabel();
+    } catch (const std::exception &e) {
+        qCWarning(lumieTopicLog).noquote() << QStringLiteral("❌ my-comment label not stored: ") + errorText(e);
+        _bookkeepingRefused = true;
+    }
+    try {
+        api_service::addWatchedTopic(_topicId, _title, _commentCount, _postedAt);
+    } catch (const std::exception &e) {
+        qCWarning(lumieTopicLog).noquote() << QStringLiteral("❌ history not stored: ") + errorText(e);
+        _bookkeepingRefused = true;
+    }
 
     QList<Comment> comments = api_service::getCommentRecordsFromDb(_topicId);
     if (comments.isEmpty()) {

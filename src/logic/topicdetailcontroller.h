@@ -48,9 +48,13 @@ public:
     ~TopicDetailController() override;
 
     // Draft, saved position, clips, the my-comment label, the history entry,
-    // then the stored comments (no request) or a first page. Failures of the
-    // local steps reach the caller with isLoading still set.
+    // then the stored comments (no request) or a first page. The label and
+    // the history entry failing to be stored is logged and kept in
+    // bookkeepingRefused(); failures of the other local steps reach the
+    // caller with isLoading still set.
     QCoro::Task<> init();
+    // Whether init() could not store the history entry or the my-comment label.
+    bool bookkeepingRefused() const { return _bookkeepingRefused; }
     // Board failures are logged ("API Error: ...") and end the loading with
     // loadError() set; whatever the store holds of the topic (its clips, say)
     // is shown meanwhile.
@@ -174,6 +178,7 @@ private:
     std::optional<QDateTime> _lastDeltaAt;
     QHash<qint64, qint64> _clippedLabelIds;
     std::optional<qint64> _myCommentLabelId;
+    bool _bookkeepingRefused = false;
     bool _hasDraft = false;
     QHash<qint64, QString> _keysByNo;
     bool _disposed = false;

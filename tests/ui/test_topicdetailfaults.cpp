@@ -227,6 +227,32 @@ private slots:
         QCOMPARE(Preferences::shared().getText(key), std::optional<QString>(stored));
     }
 
+    // Opening a stored topic while the store refuses writes: the history
+    // entry (and the my-comment label) cannot be kept, which is said, and the
+    // topic shows all the same instead of loading for ever.
+    void openingWhileTheStoreRefusesShowsTheTopic_data()
+    {
+        QTest::addColumn<testing_support::Refusal>("refusal");
+        QTest::newRow("read-only") << testing_support::Refusal::readOnly;
+        QTest::newRow("locked") << testing_support::Refusal::locked;
+    }
+    void openingWhileTheStoreRefusesShowsTheTopic()
+    {
+        QFETCH(testing_support::Refusal, refusal);
+        storeTopic(_topic, 30);
+        testing_support::StoreRefusal refused(refusal);
+        QVERIFY(refused.holds());
+        QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+        _window = std::make_unique<ViewWindow>(_topic, 30);
+        TopicDetailView *v = _window->view;
+        QTRY_VERIFY(settled(v));
+        QCOMPARE(v->displayed().comments().size(), 30);
+        QVERIFY(v->pager().currentPageWidget()->tileForNo(1));
+        QVERIFY(!v->emptyLabel()->isVisible());
+        QTRY_COMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("保存に失敗しました"));
+    }
+
     // Hiding while another program holds the file of per-topic state: the
     // write fails once its wait runs out; that is said, the comment stays
     // shown and the report form is not opened, and nothing of the failed

@@ -163,6 +163,11 @@ QCoro::Task<> TopicDetailView::_start()
     if (!self || _disposed)
         co_return;
     _redraw();
+    // Said once the view is in its window: a stored topic gets here while
+    // it is still being built.
+    if (_vm->bookkeepingRefused())
+        QMetaObject::invokeMethod(
+            this, [this] { AppToast::instance().show(this, QStringLiteral("保存に失敗しました")); }, Qt::QueuedConnection);
     // The board failed but the store held part of the topic (its clips): it
     // is shown, and the reader told it is not all.
     if (_vm->loadError() && !_vm->comments().isEmpty())
