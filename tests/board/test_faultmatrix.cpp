@@ -51,7 +51,7 @@ const Request requests[] = {
     {"vote", "/topics/post_value"},
     {"image", "/img/"},
 };
-const char *const faults[] = {"500", "404", "slow", "malformed", "wrongType", "empty", "cut", "oversize"};
+const char *const faults[] = {"500", "404", "slow", "malformed", "wrongType", "empty", "cut", "chunkedCut", "oversize"};
 
 // What the caller sees. Exact texts where the system gives one; "Kind:*"
 // for a failure of that kind whose text comes from the decoder or the
@@ -83,7 +83,9 @@ QString expected(const QString &request, const QString &fault)
         // A search answer's count is read by the search screen, not here.
         return request == QLatin1String("search") ? QStringLiteral("answered") : QStringLiteral("TypeError:*");
     }
-    if (fault == QLatin1String("cut"))
+    // Cut off mid-body, with its Content-Length or chunked without one: the
+    // transport says so, and no prefix of the answer is read as a whole.
+    if (fault == QLatin1String("cut") || fault == QLatin1String("chunkedCut"))
         return QStringLiteral("Exception:*");
     return tooLarge;
 }
@@ -195,6 +197,8 @@ void TestFaultMatrix::setFault(const char *path, const QString &fault)
         _board.answerEmpty(prefix);
     else if (fault == QLatin1String("cut"))
         _board.cutBody(prefix);
+    else if (fault == QLatin1String("chunkedCut"))
+        _board.cutChunkedBody(prefix);
     else
         _board.answerOversize(prefix, smallLimit + 1);
 }

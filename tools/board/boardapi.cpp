@@ -169,6 +169,7 @@ DemoBoard::Answer DemoBoard::_applyBodyFault(const DemoFault &fault, Answer answ
         return {fault.status, fault.customContentType, fault.customBody};
     case DemoFault::Body::drop:
     case DemoFault::Body::cut:
+    case DemoFault::Body::cutChunked:
     case DemoFault::Body::oversize:
         break;
     }

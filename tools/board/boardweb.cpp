@@ -254,6 +254,7 @@ DemoBoard::Answer DemoBoard::_control(const QString &what, const DemoRequest &re
                 {QStringLiteral("custom"), DemoFault::Body::custom},
                 {QStringLiteral("drop"), DemoFault::Body::drop},
                 {QStringLiteral("cut"), DemoFault::Body::cut},
+                {QStringLiteral("cut_chunked"), DemoFault::Body::cutChunked},
                 {QStringLiteral("oversize"), DemoFault::Body::oversize},
             };
             DemoFault f;

@@ -65,10 +65,20 @@ void writeRaw(QTcpSocket *socket, int status, const QByteArray &contentType, QBy
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Fault") + "\r\n";
     if (!contentType.isEmpty())
         head += "Content-Type: " + contentType + "\r\n";
+    const qint64 cutAt = fault.bodyBytes > 0 ? qMin(fault.bodyBytes, qint64(body.size()) - 1) : body.size() / 2;
     if (fault.body == DemoFault::Body::cut) {
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-        const qint64 sent = fault.bodyBytes > 0 ? qMin(fault.bodyBytes, qint64(body.size()) - 1) : body.size() / 2;
-        body.truncate(qMax<qint64>(0, sent));
+        body.truncate(qMax<qint64>(0, cutAt));
+    } else if (fault.body == DemoFault::Body::cutChunked) {
+        // Well-formed chunks up to the cut, then the close: no chunk of size
+        // zero ever says the answer is complete.
+        head += "Transfer-Encoding: chunked\r\n";
+        QByteArray chunks;
+        for (qint64 at = 0; at < qMax<qint64>(0, cutAt); at += 1024) {
+            const QByteArray chunk = body.mid(at, qMin<qint64>(1024, cutAt - at));
+            chunks += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        body = chunks;
     } else if (body.size() < fault.bodyBytes) {
         // Trailing blanks keep a JSON answer valid: only its size is wrong.
         body.append(QByteArray(fault.bodyBytes - body.size(), ' '));
@@ -210,6 +220,14 @@ void DemoBoard::cutBody(const QString &pathPrefix, qint64 bytesSent)
 {
     DemoFault f;
     f.body = DemoFault::Body::cut;
+    f.bodyBytes = bytesSent;
+    setFault(pathPrefix, f);
+}
+
+void DemoBoard::cutChunkedBody(const QString &pathPrefix, qint64 bytesSent)
+{
+    DemoFault f;
+    f.body = DemoFault::Body::cutChunked;
     f.bodyBytes = bytesSent;
     setFault(pathPrefix, f);
 }
@@ -364,7 +382,8 @@ void DemoBoard::_handle(const QHttpServerRequest &request, QTcpSocket *socket)
     }
 
     Answer answer = _route(r);
-    if (faulted && (fault.body == DemoFault::Body::cut || fault.body == DemoFault::Body::oversize)) {
+    if (faulted && (fault.body == DemoFault::Body::cut || fault.body == DemoFault::Body::cutChunked
+                    || fault.body == DemoFault::Body::oversize)) {
         auto write = [guard, answer, fault] {
             if (guard)
                 writeRaw(guard, fault.status == 200 ? answer.status : fault.status, answer.contentType, answer.body, fault);

@@ -42,6 +42,8 @@ struct DemoFault {
         drop,      // close the connection without answering
         cut,       // the endpoint's answer with its full Content-Length, closed after bodyBytes (0: half)
         oversize,  // the endpoint's answer padded with blanks to bodyBytes, no Content-Length
+        cutChunked, // the endpoint's answer in chunks (no Content-Length), closed after bodyBytes (0: half)
+                    // and before the last chunk
     };
     int status = 200;
     int delayMs = 0; // wait this long before answering (or dropping)
@@ -49,7 +51,7 @@ struct DemoFault {
     QByteArray customBody;
     QByteArray customContentType;
     int times = -1; // how many requests it applies to; -1 = until cleared
-    qint64 bodyBytes = 0; // cut and oversize: see Body
+    qint64 bodyBytes = 0; // cut, cutChunked and oversize: see Body
     QByteArray location;  // with a 3xx status: a redirect there, without a body
 };
 
@@ -89,6 +91,7 @@ public:
                       const QByteArray &contentType, int status = 200);
     void dropConnection(const QString &pathPrefix);
     void cutBody(const QString &pathPrefix, qint64 bytesSent = 0);
+    void cutChunkedBody(const QString &pathPrefix, qint64 bytesSent = 0);
     void answerOversize(const QString &pathPrefix, qint64 bytes);
     void clearFault(const QString &pathPrefix);
     void clearFaults();
