@@ -22,6 +22,7 @@
 #include "demoboard.h"
 #include "demoenv.h"
 #include "storerefusal.h"
+#include "transportfaults.h"
 #include "waitfor.h"
 
 #include <QAction>
@@ -110,6 +111,8 @@ private slots:
     void longSearchCountLineEndsInEllipsis();
     void shortResultListAsksForTheNextPage();
     void searchWithoutMatchesAndFailedSearch();
+    void brokenAnswerInTransit_data();
+    void brokenAnswerInTransit();
     void panelCollapsesResizesAndRestores();
     void shellOpensFromPanelAndHistoryAndRemovalReachesBoth();
     void removalTheStoreRefusesIsSaidAndKeepsTheTopic_data();
@@ -344,6 +347,64 @@ void TestHistoryScreens::searchWithoutMatchesAndFailedSearch()
     QTest::keyClick(screen->field(), Qt::Key_Return);
     QTRY_COMPARE(screen->countLineText(), QStringLiteral("「zzrr」の検索結果: 0件"));
     QCOMPARE(screen->placeholderText(), QStringLiteral("「zzrr」に該当するトピックがありません"));
+}
+
+void TestHistoryScreens::brokenAnswerInTransit_data() { testing_support::addTransportFaultRows(); }
+
+// Answers too slow, cut off or too large, as the reader meets them: 履歴's
+// check gives up on each topic quietly and changes nothing it keeps or
+// shows; 検索 says it failed and for which keyword, and works again once
+// the board does.
+void TestHistoryScreens::brokenAnswerInTransit()
+{
+    QFETCH(QString, fault);
+    watch(0, 4); // news the check would announce, had its answer come through
+    watch(1, 0);
+    auto *history = new FavoritesScreen;
+    history->state().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+    ScreenWindow w(history);
+    QVERIFY(w.kit.ready());
+    QTRY_COMPARE(history->tiles().size(), 2);
+    const QList<Json> watched = api_service::getWatchedTopics();
+    QStringList lines;
+    // The count, without the relative time after it.
+    for (TopicTile *t : history->tiles())
+        lines << t->countLine().section(QLatin1Char(' '), 0, 1);
+    QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+    {
+        const testing_support::TransportFault broken(_board, QStringLiteral("/api/topics/meta"), fault);
+        clickOn(history->refreshButton());
+        QTRY_VERIFY(history->state().isMetaUpdating());
+        QTRY_VERIFY_WITH_TIMEOUT(!history->state().isMetaUpdating(), 15000);
+    }
+    QVERIFY(_board.requests(QStringLiteral("/api/topics/meta")).size() >= 2);
+    QVERIFY(toasts.isEmpty()); // no news, and no failure announced per topic
+    QVERIFY(!history->progressStrip()->isVisible());
+    QVERIFY(history->refreshButton()->isVisible());
+    QStringList after;
+    for (TopicTile *t : history->tiles())
+        after << t->countLine().section(QLatin1Char(' '), 0, 1);
+    QCOMPARE(after, lines);
+    QCOMPARE(api_service::getWatchedTopics(), watched);
+    QCOMPARE(history->tiles().size(), 2);
+
+    auto *search = new SearchScreen;
+    ScreenWindow sw(search);
+    QVERIFY(sw.kit.ready());
+    const QString keyword = keywordWithHits(1);
+    {
+        const testing_support::TransportFault broken(_board, QStringLiteral("/api/search/"), fault);
+        search->field()->setText(keyword);
+        QTest::keyClick(search->field(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 15000);
+    }
+    QVERIFY2(toasts[0][0].toString().startsWith(QStringLiteral("検索に失敗しました: ")), qPrintable(toasts[0][0].toString()));
+    QCOMPARE(search->placeholderText(), QStringLiteral("「%1」を検索できませんでした").arg(keyword));
+    QCOMPARE(search->countLineText(), QString());
+    QVERIFY(search->tiles().isEmpty());
+    QTest::keyClick(search->field(), Qt::Key_Return);
+    QTRY_VERIFY(!search->tiles().isEmpty());
+    QVERIFY(search->countLineText().startsWith(QStringLiteral("「%1」の検索結果: ").arg(keyword)));
 }
 
 void TestHistoryScreens::panelCollapsesResizesAndRestores()

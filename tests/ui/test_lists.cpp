@@ -3,6 +3,7 @@
 // temporary directory.
 #include "waitfor.h"
 #include "storedcomment.h"
+#include "transportfaults.h"
 #include "board/apiservice.h"
 #include "board/appconfig.h"
 #include "board/boardconfig.h"
@@ -119,6 +120,8 @@ private slots:
     void fetchesAndCachesWhenNothingCached();
     void serverDownFallsBackToCache_data();
     void serverDownFallsBackToCache();
+    void brokenAnswerInTransitKeepsTheListAndTheCache_data();
+    void brokenAnswerInTransitKeepsTheListAndTheCache();
     void twoQuickRefreshesSendOneRequest();
     void pullingPastTheTopRefreshes();
     void scrollToTopButtonReturnsToStart();
@@ -322,6 +325,40 @@ void TestLists::serverDownFallsBackToCache()
     QVERIFY(!s->state().isFetching());
     QTRY_VERIFY(toasts.size() >= 1);
     QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("データの更新に失敗しました（キャッシュを使用）"));
+}
+
+void TestLists::brokenAnswerInTransitKeepsTheListAndTheCache_data() { testing_support::addTransportFaultRows(); }
+
+// A refresh whose answer is too slow, cut off or too large: the rows shown
+// stay, the reader is told the cached list is used, and the cached list is
+// the one from before.
+void TestLists::brokenAnswerInTransitKeepsTheListAndTheCache()
+{
+    QFETCH(QString, fault);
+    QSignalSpy toasts(&AppToast::instance(), &AppToast::toastShown);
+    ListWindow w(QStringLiteral("new"));
+    TopicListScreen *s = w.screen;
+    QTRY_VERIFY(settled(s));
+    QTRY_COMPARE(qsizetype(s->tiles().size()), qsizetype(s->state().topics().size()));
+    QList<qint64> shown;
+    for (TopicTile *t : s->tiles())
+        shown.append(t->topicId());
+    QVERIFY(!shown.isEmpty());
+    const Json cached = CacheService::loadList(QStringLiteral("topics_new"));
+    {
+        const testing_support::TransportFault broken(_board, QStringLiteral("/api/topics/new"), fault);
+        QTest::mouseClick(s->refreshButton(), Qt::LeftButton);
+        QVERIFY(s->state().isFetching());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->state().isFetching(), 10000);
+    }
+    QList<qint64> ids;
+    for (TopicTile *t : s->tiles())
+        ids.append(t->topicId());
+    QCOMPARE(ids, shown);
+    QVERIFY(s->refreshButton()->isVisible());
+    QTRY_VERIFY(!toasts.isEmpty());
+    QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("データの更新に失敗しました（キャッシュを使用）"));
+    QCOMPARE(CacheService::loadList(QStringLiteral("topics_new")), cached);
 }
 
 void TestLists::twoQuickRefreshesSendOneRequest()

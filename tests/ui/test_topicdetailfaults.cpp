@@ -15,6 +15,7 @@
 #include "demoboard.h"
 #include "demoenv.h"
 #include "storerefusal.h"
+#include "transportfaults.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -40,9 +41,14 @@ void press(QWidget *w, QPointF at)
     QTest::mouseRelease(w, Qt::LeftButton, {}, at.toPoint());
 }
 
-void applyFault(DemoBoard &board, const QString &path, const QString &kind)
+// The board's own refusals, and those in transit (which shrink the client's
+// time-out and size limit while `transport` holds them).
+void applyFault(DemoBoard &board, const QString &path, const QString &kind,
+                std::optional<testing_support::TransportFault> &transport)
 {
-    if (kind == QLatin1String("500"))
+    if (testing_support::transportFaults().contains(kind))
+        transport.emplace(board, path, kind);
+    else if (kind == QLatin1String("500"))
         board.failWithStatus(path, 500);
     else if (kind == QLatin1String("404"))
         board.failWithStatus(path, 404);
@@ -63,6 +69,8 @@ void addFaultRows()
     QTest::addColumn<QString>("fault");
     for (const char *kind : {"500", "404", "malformed", "wrong type", "empty", "dropped"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
+    for (const QString &kind : testing_support::transportFaults())
+        QTest::newRow(qPrintable(kind)) << kind;
 }
 
 } // namespace
@@ -94,6 +102,7 @@ private slots:
     void cleanup()
     {
         _window.reset();
+        _transport.reset();
         _board.clearFaults();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -102,7 +111,7 @@ private slots:
     void failedFirstPageShowsTheFailureAndReloadRecovers()
     {
         QFETCH(QString, fault);
-        applyFault(_board, QStringLiteral("/api/topic/"), fault);
+        applyFault(_board, QStringLiteral("/api/topic/"), fault, _transport);
         _window = std::make_unique<ViewWindow>(_topic, _board.commentTotal(_topic));
         TopicDetailView *v = _window->view;
         QTRY_VERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty());
@@ -131,7 +140,7 @@ private slots:
         QTRY_VERIFY(settled(v));
         QPushButton *more = v->pager().currentPageWidget()->loadMoreButton();
         QVERIFY(more->isVisibleTo(v->pager().currentPageWidget()));
-        applyFault(_board, QStringLiteral("/api/topic/"), fault);
+        applyFault(_board, QStringLiteral("/api/topic/"), fault, _transport);
         more->click();
         QTRY_VERIFY(!_board.requests(QStringLiteral("/api/topic/")).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!v->pager().isLoadingMore(), 10000);
@@ -149,7 +158,7 @@ private slots:
         _window = std::make_unique<ViewWindow>(_topic, 30);
         TopicDetailView *v = _window->view;
         QTRY_VERIFY(settled(v));
-        applyFault(_board, QStringLiteral("/api/topic/"), fault);
+        applyFault(_board, QStringLiteral("/api/topic/"), fault, _transport);
         v->header()->menuButton()->click();
         QPushButton *reload = nullptr;
         QTRY_VERIFY((reload = sheetButton(QStringLiteral("再読み込み"))));
@@ -181,7 +190,7 @@ private slots:
         const QString plusBefore = three->layoutGeometry().plusText();
         const QString minusBefore = three->layoutGeometry().minusText();
 
-        applyFault(_board, QStringLiteral("/topics/post_value"), fault);
+        applyFault(_board, QStringLiteral("/topics/post_value"), fault, _transport);
         press(three, three->layoutGeometry().plusRect().center());
         QTRY_VERIFY(!_board.requests(QStringLiteral("/topics/post_value")).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(_board.requests(QStringLiteral("/topics/post_value")).size() >= (fault == QLatin1String("dropped") ? 2 : 1), 10000);
@@ -399,6 +408,7 @@ private:
     qint64 _topic = 0;
     int _round = 0;
     std::unique_ptr<ViewWindow> _window;
+    std::optional<testing_support::TransportFault> _transport;
 };
 
 QTEST_MAIN(TestTopicDetailFaults)
