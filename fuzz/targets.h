@@ -19,6 +19,7 @@ int cacheFile(const uint8_t *data, size_t size);   // a cache file's content, re
 int clipImport(const uint8_t *data, size_t size);  // a clip backup document imported into a small store
 int handOffPage(const uint8_t *data, size_t size); // typed text in the post hand-off page's textarea
 int topicState(const uint8_t *data, size_t size);  // the per-topic state file: hostile files, values read back
+int commentLayout(const uint8_t *data, size_t size); // a comment tile's geometry for hostile text
 
 struct Entry {
     const char *name;
@@ -28,6 +29,7 @@ inline constexpr Entry all[] = {
     {"records", records},     {"commentpage", commentPage}, {"postedat", postedAt},
     {"linkspans", linkSpans}, {"drivefile", driveFile},     {"cachefile", cacheFile},
     {"clipimport", clipImport}, {"handoffpage", handOffPage}, {"topicstate", topicState},
+    {"commentlayout", commentLayout},
 };
 
 } // namespace fuzz

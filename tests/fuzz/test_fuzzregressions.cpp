@@ -41,5 +41,6 @@ void TestFuzzRegressions::keptInputsRunClean()
     QCOMPARE(fuzz::all[target].run(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size())), 0);
 }
 
-QTEST_GUILESS_MAIN(TestFuzzRegressions)
+// The comment layout target needs fonts: a GUI application (offscreen).
+QTEST_MAIN(TestFuzzRegressions)
 #include "test_fuzzregressions.moc"
