@@ -1,6 +1,7 @@
 // The start-up guards: one lumie per profile (lock file and local socket,
 // stale locks taken over) and closing the window while start-up still waits.
 #include "board/http.h"
+#include "demoboard.h"
 #include "singleinstance.h"
 #include "startupwait.h"
 
@@ -59,6 +60,7 @@ private slots:
     void aHeldProfileTurnsAwayAQLockFile();
     void closingTheWindowEndsTheWait_data();
     void closingTheWindowEndsTheWait();
+    void theProgramRunsOncePerProfile();
 
 private:
     QTemporaryDir _dir;
@@ -188,6 +190,53 @@ void TestAppStart::closingTheWindowEndsTheWait()
         startupwait::runUnlessClosed(&window, close ? offline(address) : quick(), [&ranMeanwhile] { ranMeanwhile = true; });
     QCOMPARE(done, finished);
     QVERIFY(ranMeanwhile);
+}
+
+// The program itself, twice on one profile: the second start brings the
+// first to the front and ends at once, with success, while the first runs on.
+void TestAppStart::theProgramRunsOncePerProfile()
+{
+    DemoBoard board;
+    QVERIFY(board.listen(0) != 0);
+    const QString home = _dir.filePath(QStringLiteral("binary"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *dir : {"config", "data", "cache", "tmp"})
+        QVERIFY(QDir().mkpath(home + QLatin1Char('/') + QLatin1String(dir)));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The first start's raise is the sync point: it logs it.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false\nlumie.app.debug=true"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/config/lumie")));
+    QVERIFY(board.writeBoardIni(home + QStringLiteral("/config/lumie/board.ini")));
+    const SingleInstance probe(home + QStringLiteral("/data/lumie"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(LUMIE_BINARY), {});
+    QVERIFY(first.waitForStarted(10000));
+    const auto stopFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    QByteArray firstLog;
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probe.lockPath()) || first.state() != QProcess::Running, 30000);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(LUMIE_BINARY), {});
+    QVERIFY(second.waitForStarted(10000));
+    // Waited for with the event loop running: the board answers the first meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT((firstLog += first.readAll()).contains("同じプロファイルで再び起動されました"), 10000);
+    QCOMPARE(first.state(), QProcess::Running);
 }
 
 QTEST_MAIN(TestAppStart)
