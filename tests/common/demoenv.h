@@ -9,8 +9,14 @@
 #include "storage/preferences.h"
 #include "storage/settingsservice.h"
 
+#include "board/http.h"
+
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace testing_support {
 
@@ -22,6 +28,23 @@ inline void redirectUserDirs(const QTemporaryDir &dir)
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+}
+
+// A request of the test's own through the program's network manager, waited
+// for until the board has answered it: a request the code under test had
+// sent before it has reached the board by then. Absence checks ("nothing
+// was asked") sync on it instead of sleeping. False when no answer came.
+inline bool boardRoundTrip(DemoBoard &board)
+{
+    QNetworkReply *reply = http::network().get(QNetworkRequest(board.origin().resolved(QUrl(QStringLiteral("/uc")))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const bool answered = reply->isFinished();
+    reply->deleteLater();
+    return answered;
 }
 
 // The board configuration of a listening demo board (growth switched off so

@@ -190,7 +190,7 @@ void TestLists::showsCachedListWithoutRequest()
     QCOMPARE(s->tiles()[0]->titleText(), QStringLiteral("キャッシュの話題"));
     QCOMPARE(s->tiles()[0]->countLine(), QStringLiteral("コメント: 57 2024/05/01 12:34"));
     QTRY_VERIFY(settled(s));
-    QTest::qWait(100); // a request, if one were sent, would have arrived by now
+    QVERIFY(testing_support::boardRoundTrip(_board)); // a request, had one been sent, has arrived by now
     QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), 0);
 }
 

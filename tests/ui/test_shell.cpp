@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <map>
@@ -823,9 +824,14 @@ private slots:
     {
         struct PaintCount : QObject {
             int paints = 0;
+            int early = 0; // painted before the hold could have ended
+            QElapsedTimer since;
             bool eventFilter(QObject *, QEvent *e) override
             {
-                paints += e->type() == QEvent::Paint ? 1 : 0;
+                if (e->type() == QEvent::Paint) {
+                    ++paints;
+                    early += since.isValid() && since.elapsed() < DesktopWindow::emptyFrameHold.count() ? 1 : 0;
+                }
                 return false;
             }
         };
@@ -833,10 +839,13 @@ private slots:
             DesktopWindow window;
             PaintCount count;
             window.installEventFilter(&count);
+            count.since.start();
             window.init();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QTest::qWait(20);
-            QCOMPARE(count.paints, 0);
+            // The show's paint, were it let through, is delivered now; a
+            // paint after the hold is no fault, however slow the machine.
+            QCoreApplication::processEvents();
+            QCOMPARE(count.early, 0);
             auto *root = new QLabel(QStringLiteral("根"));
             PaintCount rootCount;
             root->installEventFilter(&rootCount);

@@ -494,7 +494,21 @@ void TestTopicDetailView::unreachableSavedCommentStopsRetrying()
     Preferences::shared().setInt(QStringLiteral("scroll_%1").arg(kTopic), 500);
     if (boardRefuses)
         _board.setFault(QStringLiteral("/api/"), DemoFault{500, 0, DemoFault::Body::normal, {}, {}, -1, 0, {}});
-    ViewWindow w(kTopic, 30);
+    // The controller's clock, which its throttle waits move on at once.
+    auto shift = std::make_shared<qint64>(0);
+    auto waits = std::make_shared<int>(0);
+    TopicDetailView::Options options;
+    options.makeController = [shift, waits](const TopicDetailInputs &in) {
+        TopicDetailController::Options o;
+        o.clock = [shift] { return QDateTime::currentDateTime().addMSecs(*shift); };
+        o.sleep = [shift, waits](std::chrono::milliseconds ms) -> QCoro::Task<> {
+            ++*waits;
+            *shift += ms.count();
+            co_return;
+        };
+        return TopicDetailController::create(in.topicId, in.title, in.commentCount, in.postedAt, in.rememberPosition, o);
+    };
+    ViewWindow w(kTopic, 30, std::move(options));
     TopicDetailView *v = w.view;
     QTRY_VERIFY_WITH_TIMEOUT(v->commentReturn().failedRuns() >= 3 && !v->commentReturn().restoring(), 10000);
     // Given up: no redraw loop, no request beyond one delta per try (each
@@ -502,7 +516,12 @@ void TestTopicDetailView::unreachableSavedCommentStopsRetrying()
     QSignalSpy redraws(v, &TopicDetailView::redrawn);
     const qsizetype requests = _board.requests(QStringLiteral("/api/")).size();
     QVERIFY2(requests <= 3, qPrintable(QString::number(requests)));
-    QTest::qWait(1500); // longer than the 1 s delta throttle: a poller would have asked again
+    // Past the throttle: a poller would ask again at once, and its request
+    // reaches the board before the test's own.
+    const int waited = *waits;
+    *shift += 5000;
+    QVERIFY(testing_support::boardRoundTrip(_board));
+    QCOMPARE(*waits, waited);
     QCOMPARE(redraws.count(), 0);
     QCOMPARE(_board.requests(QStringLiteral("/api/")).size(), requests);
     // The reader can still ask for the saved position.
