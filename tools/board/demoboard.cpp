@@ -85,7 +85,17 @@ void writeRaw(QTcpSocket *socket, int status, const QByteArray &contentType, QBy
     }
     head += "Connection: close\r\n\r\n";
     socket->write(head + body);
-    socket->disconnectFromHost();
+    if (fault.body != DemoFault::Body::cutChunked) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // The close comes once the client has read every chunk sent, as from a
+    // server that stalls and then drops the connection.
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(50, socket, [guard] {
+        if (guard)
+            guard->disconnectFromHost();
+    });
 }
 
 QString pathOnly(const QString &pathWithQuery)
