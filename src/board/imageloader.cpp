@@ -21,6 +21,30 @@ namespace {
 struct LaterDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
+
+// Whether an image body reaches its format's own end. An answer without a
+// Content-Length (chunked, or ended by the close) that broke off reads as
+// complete to the transport, and decoders show what came, grey below.
+// Formats without an end mark are taken as they are.
+bool reachesItsEnd(const QByteArray &body)
+{
+    if (body.startsWith("\xFF\xD8\xFF")) { // JPEG: the end-of-image marker, maybe padded after
+        qsizetype end = body.size();
+        while (end > 0 && (body[end - 1] == '\0' || body[end - 1] == '\n' || body[end - 1] == '\r' || body[end - 1] == ' '))
+            --end;
+        return end >= 4 && body[end - 2] == '\xFF' && body[end - 1] == '\xD9';
+    }
+    if (body.startsWith("\x89PNG\r\n\x1A\n")) // PNG: the IEND chunk and its checksum last
+        return body.size() >= 20 && body.mid(body.size() - 8, 4) == "IEND";
+    if (body.startsWith("GIF8")) // GIF: the trailer byte
+        return body.endsWith(';');
+    if (body.startsWith("RIFF") && body.mid(8, 4) == "WEBP" && body.size() >= 12) { // the RIFF size
+        const quint32 size = quint32(uchar(body[4])) | quint32(uchar(body[5])) << 8 | quint32(uchar(body[6])) << 16
+                             | quint32(uchar(body[7])) << 24;
+        return qint64(size) + 8 <= body.size();
+    }
+    return true;
+}
 } // namespace
 
 ImageLoader::ImageLoader(const QString &cacheDirectory, QObject *parent)
@@ -124,6 +148,13 @@ QCoro::Task<QImage> ImageLoader::load(QString url, int width, QString referer)
     if (body.size() > cap) {
         forget();
         qCDebug(lumieImages) << "🖼️ image too large:" << url;
+        co_return QImage();
+    }
+
+    // With a Content-Length the transport itself refuses a short body.
+    if (!reply->header(QNetworkRequest::ContentLengthHeader).isValid() && !reachesItsEnd(body)) {
+        forget();
+        qCDebug(lumieImages) << "🖼️ image cut off:" << url << body.size() << "bytes";
         co_return QImage();
     }
 

@@ -51,7 +51,8 @@ const Request requests[] = {
     {"vote", "/topics/post_value"},
     {"image", "/img/"},
 };
-const char *const faults[] = {"500", "404", "slow", "malformed", "wrongType", "empty", "cut", "chunkedCut", "oversize"};
+const char *const faults[] = {"500", "404",        "slow",        "malformed", "wrongType",
+                              "empty", "cut", "chunkedCut", "cutUnframed", "oversize"};
 
 // What the caller sees. Exact texts where the system gives one; "Kind:*"
 // for a failure of that kind whose text comes from the decoder or the
@@ -85,9 +86,10 @@ QString expected(const QString &request, const QString &fault)
     }
     if (fault == QLatin1String("cut"))
         return QStringLiteral("Exception:*");
-    // Chunked, without a Content-Length: the transport may say it broke off
-    // or hand on the chunks it got, which the decoder then refuses.
-    if (fault == QLatin1String("chunkedCut"))
+    // Chunked, without a Content-Length, or ended by the close alone: the
+    // transport may say it broke off or hand on what it got, which the
+    // decoder then refuses.
+    if (fault == QLatin1String("chunkedCut") || fault == QLatin1String("cutUnframed"))
         return QStringLiteral("cut off");
     return tooLarge;
 }
@@ -201,6 +203,8 @@ void TestFaultMatrix::setFault(const char *path, const QString &fault)
         _board.cutBody(prefix);
     else if (fault == QLatin1String("chunkedCut"))
         _board.cutChunkedBody(prefix);
+    else if (fault == QLatin1String("cutUnframed"))
+        _board.cutUnframedBody(prefix);
     else
         _board.answerOversize(prefix, smallLimit + 1);
 }
@@ -252,11 +256,14 @@ void TestFaultMatrix::everyRequestFailsCleanly_data()
             // The vote has no time-out: a slow board is only waited for.
             if (QByteArray(r.name) == "vote" && QByteArray(f) == "slow")
                 continue;
-            // A chunked answer cut off after a whole chunk may reach the
-            // caller as complete; only answers a decoder reads whole (the
-            // API's JSON) are sure to be refused.
-            if (QByteArray(f) == "chunkedCut"
-                && (QByteArray(r.name) == "drive" || QByteArray(r.name) == "image" || QByteArray(r.name) == "vote"))
+            // An answer without a Content-Length that broke off may reach
+            // the caller as complete: only what is read whole (the API's
+            // JSON, an image's own end mark) is sure to be refused. The
+            // chunked image is left out as the transport may or may not
+            // say it broke off; the unframed one always reads as complete.
+            const QByteArray name(r.name);
+            if ((QByteArray(f) == "chunkedCut" || QByteArray(f) == "cutUnframed")
+                && (name == "drive" || name == "vote" || (name == "image" && QByteArray(f) == "chunkedCut")))
                 continue;
             QTest::addRow("%s %s", r.name, f) << QString::fromLatin1(r.name) << QString::fromLatin1(f);
         }

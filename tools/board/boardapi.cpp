@@ -170,6 +170,7 @@ DemoBoard::Answer DemoBoard::_applyBodyFault(const DemoFault &fault, Answer answ
     case DemoFault::Body::drop:
     case DemoFault::Body::cut:
     case DemoFault::Body::cutChunked:
+    case DemoFault::Body::cutUnframed:
     case DemoFault::Body::oversize:
         break;
     }

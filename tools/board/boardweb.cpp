@@ -255,6 +255,7 @@ DemoBoard::Answer DemoBoard::_control(const QString &what, const DemoRequest &re
                 {QStringLiteral("drop"), DemoFault::Body::drop},
                 {QStringLiteral("cut"), DemoFault::Body::cut},
                 {QStringLiteral("cut_chunked"), DemoFault::Body::cutChunked},
+                {QStringLiteral("cut_unframed"), DemoFault::Body::cutUnframed},
                 {QStringLiteral("oversize"), DemoFault::Body::oversize},
             };
             DemoFault f;

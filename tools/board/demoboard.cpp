@@ -79,6 +79,8 @@ void writeRaw(QTcpSocket *socket, int status, const QByteArray &contentType, QBy
             chunks += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
         }
         body = chunks;
+    } else if (fault.body == DemoFault::Body::cutUnframed) {
+        body.truncate(qMax<qint64>(0, cutAt));
     } else if (body.size() < fault.bodyBytes) {
         // Trailing blanks keep a JSON answer valid: only its size is wrong.
         body.append(QByteArray(fault.bodyBytes - body.size(), ' '));
@@ -242,6 +244,14 @@ void DemoBoard::cutChunkedBody(const QString &pathPrefix, qint64 bytesSent)
     setFault(pathPrefix, f);
 }
 
+void DemoBoard::cutUnframedBody(const QString &pathPrefix, qint64 bytesSent)
+{
+    DemoFault f;
+    f.body = DemoFault::Body::cutUnframed;
+    f.bodyBytes = bytesSent;
+    setFault(pathPrefix, f);
+}
+
 void DemoBoard::answerOversize(const QString &pathPrefix, qint64 bytes)
 {
     DemoFault f;
@@ -393,7 +403,7 @@ void DemoBoard::_handle(const QHttpServerRequest &request, QTcpSocket *socket)
 
     Answer answer = _route(r);
     if (faulted && (fault.body == DemoFault::Body::cut || fault.body == DemoFault::Body::cutChunked
-                    || fault.body == DemoFault::Body::oversize)) {
+                    || fault.body == DemoFault::Body::cutUnframed || fault.body == DemoFault::Body::oversize)) {
         auto write = [guard, answer, fault] {
             if (guard)
                 writeRaw(guard, fault.status == 200 ? answer.status : fault.status, answer.contentType, answer.body, fault);

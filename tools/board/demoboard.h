@@ -44,6 +44,8 @@ struct DemoFault {
         oversize,  // the endpoint's answer padded with blanks to bodyBytes, no Content-Length
         cutChunked, // the endpoint's answer in chunks (no Content-Length), closed after bodyBytes (0: half)
                     // and before the last chunk
+        cutUnframed, // the endpoint's answer without Content-Length or chunks, closed after bodyBytes
+                     // (0: half): to the transport, a complete answer
     };
     int status = 200;
     int delayMs = 0; // wait this long before answering (or dropping)
@@ -51,7 +53,7 @@ struct DemoFault {
     QByteArray customBody;
     QByteArray customContentType;
     int times = -1; // how many requests it applies to; -1 = until cleared
-    qint64 bodyBytes = 0; // cut, cutChunked and oversize: see Body
+    qint64 bodyBytes = 0; // the cuts and oversize: see Body
     QByteArray location;  // with a 3xx status: a redirect there, without a body
 };
 
@@ -92,6 +94,7 @@ public:
     void dropConnection(const QString &pathPrefix);
     void cutBody(const QString &pathPrefix, qint64 bytesSent = 0);
     void cutChunkedBody(const QString &pathPrefix, qint64 bytesSent = 0);
+    void cutUnframedBody(const QString &pathPrefix, qint64 bytesSent = 0);
     void answerOversize(const QString &pathPrefix, qint64 bytes);
     void clearFault(const QString &pathPrefix);
     void clearFaults();
