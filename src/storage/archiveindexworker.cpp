@@ -44,6 +44,7 @@ constexpr int chunkRows = 1000;     // rows read from the store at a time
 constexpr int commitRows = 50000;   // rows indexed per transaction during a build
 constexpr int pendingBytes = 48 << 20; // tokens a full-text table holds in memory before it writes a segment
 constexpr int maxScanned = 20000;   // candidates checked per search before giving up on more
+constexpr int walLimitBytes = 8 << 20; // what the index's log keeps between transactions
 
 const char *const tokenizer = "tokenize = \"unicode61 remove_diacritics 0 categories 'L* N* Co'\"";
 
@@ -199,7 +200,10 @@ bool ArchiveIndexWorker::_openIndex()
     if (!q.exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'")))
         return false;
     // Derived data: a lost last transaction is indexed again, never a broken file.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+    // A build transaction grows the log to a few hundred megabytes; the
+    // limit gives that back at the next checkpoint instead of keeping it.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))
+        || !q.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(walLimitBytes)))
         return false;
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
         return false;
@@ -662,8 +666,11 @@ bool ArchiveIndexWorker::_buildChunk()
         if (!_commit())
             return false;
     }
-    if (_complete)
+    if (_complete) {
         _building = false;
+        // The build's log goes back into the file, and the log to nothing.
+        QSqlQuery(_index).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
     _report();
     return true;
 }
@@ -769,37 +776,58 @@ void ArchiveIndexWorker::_answer(quint64 id, const ArchiveIndex::Request &reques
         result.groups[*at].hits.append(hit);
         ++result.hitCount;
     }
-    // What only the store knows: posting times, clip marks, titles, when last read.
-    if (_openStore()) {
-        QSqlQuery &comment = _storeStmt(QStringLiteral(
-            "SELECT posted_at, is_clipped, label_id, clip_memo, name FROM comments WHERE topic_id = ? AND number = ?"));
-        QSqlQuery &topic = _storeStmt(QStringLiteral("SELECT title, last_viewed_at, comment_count, posted_at FROM topics WHERE id = ?"));
-        QMutexLocker gate(_readGate());
+    // What only the store knows: posting times, clip marks, titles, when
+    // last read. Two look-ups for the whole answer, the ids handed over as
+    // a JSON list: one statement per hit cost more than the search.
+    if (_openStore() && !result.groups.isEmpty()) {
+        QHash<qint64, ArchiveIndex::Group *> groups;
+        QHash<std::pair<qint64, qint64>, QList<ArchiveIndex::Hit *>> hits; // a comment and its memo share a row
+        QString topicIds, commentKeys;
         for (ArchiveIndex::Group &g : result.groups) {
-            topic.bindValue(0, g.topicId);
-            if (topic.exec() && topic.next()) {
-                g.title = topic.value(0).toString();
-                if (!topic.value(1).isNull())
-                    g.lastViewedAt = QDateTime::fromSecsSinceEpoch(topic.value(1).toLongLong());
-                g.commentCount = topic.value(2).toLongLong();
-                g.postedAt = topic.value(3).toString();
-            }
-            topic.finish();
+            groups.insert(g.topicId, &g);
+            topicIds += (topicIds.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(g.topicId);
             for (ArchiveIndex::Hit &h : g.hits) {
                 if (h.number == 0)
                     continue;
-                comment.bindValue(0, h.topicId);
-                comment.bindValue(1, h.number);
-                if (comment.exec() && comment.next()) {
-                    h.postedAt = comment.value(0).toString();
-                    h.clipped = comment.value(1).toBool();
-                    h.labelId = comment.value(2).toLongLong();
-                    h.clipMemo = comment.value(3).toString();
-                    if (h.memo)
-                        h.name = comment.value(4).toString();
-                }
-                comment.finish();
+                QList<ArchiveIndex::Hit *> &at = hits[{h.topicId, h.number}];
+                if (at.isEmpty())
+                    commentKeys += QStringLiteral("%1[%2,%3]")
+                                       .arg(commentKeys.isEmpty() ? QString() : QStringLiteral(","))
+                                       .arg(h.topicId)
+                                       .arg(h.number);
+                at.append(&h);
             }
+        }
+        QSqlQuery &topic = _storeStmt(QStringLiteral("SELECT id, title, last_viewed_at, comment_count, posted_at FROM topics "
+                                                     "WHERE id IN (SELECT value FROM json_each(?))"));
+        QSqlQuery &comment = _storeStmt(QStringLiteral(
+            "SELECT c.topic_id, c.number, c.posted_at, c.is_clipped, c.label_id, c.clip_memo, c.name FROM json_each(?) k "
+            "JOIN comments c ON c.topic_id = json_extract(k.value, '$[0]') AND c.number = json_extract(k.value, '$[1]')"));
+        QMutexLocker gate(_readGate());
+        topic.bindValue(0, QStringLiteral("[%1]").arg(topicIds));
+        if (topic.exec())
+            while (topic.next())
+                if (ArchiveIndex::Group *g = groups.value(topic.value(0).toLongLong())) {
+                    g->title = topic.value(1).toString();
+                    if (!topic.value(2).isNull())
+                        g->lastViewedAt = QDateTime::fromSecsSinceEpoch(topic.value(2).toLongLong());
+                    g->commentCount = topic.value(3).toLongLong();
+                    g->postedAt = topic.value(4).toString();
+                }
+        topic.finish();
+        if (!hits.isEmpty()) {
+            comment.bindValue(0, QStringLiteral("[%1]").arg(commentKeys));
+            if (comment.exec())
+                while (comment.next())
+                    for (ArchiveIndex::Hit *h : hits.value({comment.value(0).toLongLong(), comment.value(1).toLongLong()})) {
+                        h->postedAt = comment.value(2).toString();
+                        h->clipped = comment.value(3).toBool();
+                        h->labelId = comment.value(4).toLongLong();
+                        h->clipMemo = comment.value(5).toString();
+                        if (h->memo)
+                            h->name = comment.value(6).toString();
+                    }
+            comment.finish();
         }
     }
     if (request.scope != ArchiveIndex::Scope::All) {

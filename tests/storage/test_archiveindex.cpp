@@ -175,6 +175,61 @@ private slots:
         QCOMPARE(result.words, QStringList{QStringLiteral("爪切り")});
     }
 
+    void storeDetailsReachEveryHitOfEveryTopic()
+    {
+        // What the store adds to an answer (titles, posting times, clip
+        // marks, the poster of a memo's comment) is read for all hits at
+        // once; each hit gets its own row's.
+        QTemporaryDir dir;
+        Archive a(dir.path());
+        a.db->upsertTopics({TopicsCompanion{.id = 100, .title = QStringLiteral("週末の話")},
+                            TopicsCompanion{.id = 200, .title = QStringLiteral("猫カフェの思い出")}});
+        auto posted = [](qint64 topic, int no, const QString &body, const QString &name, const QString &when) {
+            CommentsCompanion r = row(topic, no, body, name);
+            r.postedAt = when;
+            return r;
+        };
+        a.db->upsertComments({posted(100, 1, QStringLiteral("猫の話その一"), QStringLiteral("一郎"), QStringLiteral("2025/01/01 10:00")),
+                              posted(100, 2, QStringLiteral("猫の話その二"), QStringLiteral("二郎"), QStringLiteral("2025/01/02 10:00")),
+                              posted(200, 5, QStringLiteral("猫カフェに行った"), QStringLiteral("五郎"), QStringLiteral("2025/02/05 10:00"))});
+        const qint64 label = a.db->addClipLabel(QStringLiteral("猫"));
+        Comment clipped;
+        clipped.no = 2;
+        clipped.body = QStringLiteral("猫の話その二");
+        clipped.name = QStringLiteral("二郎");
+        clipped.postedAt = QStringLiteral("2025/01/02 10:00");
+        api_service::addClippedComment(100, QStringLiteral("週末の話"), clipped, label);
+        api_service::updateClippedCommentMemo(100, 2, QStringLiteral("猫が好きなメモ"));
+
+        const auto result = a.search(QStringLiteral("猫"));
+        QCOMPARE(a.hits(QStringLiteral("猫")), (QStringList{QStringLiteral("200/5"), QStringLiteral("200/0"), QStringLiteral("100/2m"),
+                                                            QStringLiteral("100/2"), QStringLiteral("100/1")}));
+        QCOMPARE(result.groups.size(), 2);
+        QCOMPARE(result.groups[0].title, QStringLiteral("猫カフェの思い出"));
+        QCOMPARE(result.groups[1].title, QStringLiteral("週末の話"));
+        struct Expected {
+            QString name, postedAt, clipMemo;
+            bool clipped;
+        };
+        const QList<Expected> expected = {
+            {QStringLiteral("五郎"), QStringLiteral("2025/02/05 10:00"), {}, false},
+            {{}, {}, {}, false}, // the title
+            {QStringLiteral("二郎"), QStringLiteral("2025/01/02 10:00"), QStringLiteral("猫が好きなメモ"), true},
+            {QStringLiteral("二郎"), QStringLiteral("2025/01/02 10:00"), QStringLiteral("猫が好きなメモ"), true},
+            {QStringLiteral("一郎"), QStringLiteral("2025/01/01 10:00"), {}, false},
+        };
+        int i = 0;
+        for (const auto &g : result.groups)
+            for (const auto &h : g.hits) {
+                const Expected &e = expected.at(i++);
+                QCOMPARE(h.name, e.name);
+                QCOMPARE(h.postedAt, e.postedAt);
+                QCOMPARE(h.clipMemo, e.clipMemo);
+                QCOMPARE(h.clipped, e.clipped);
+                QCOMPARE(h.labelId, e.clipped ? label : 0);
+            }
+    }
+
     void everyStoreWriteReachesTheIndex()
     {
         QTemporaryDir dir;
@@ -272,6 +327,8 @@ private slots:
         QVERIFY(a.index->progress().complete);
         QCOMPARE(a.index->progress().percent, 100);
         QVERIFY(!a.index->progress().rebuilt); // a missing file is simply made
+        // The build's log went back into the file: none of it is kept.
+        QCOMPARE(QFileInfo(a.indexPath() + QStringLiteral("-wal")).size(), 0);
         // A second start opens the file as it is: nothing is set aside or built again.
         a.closeIndex();
         a.openIndex();
