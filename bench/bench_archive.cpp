@@ -3,8 +3,9 @@
 //
 // archive-index-heavy: building the index from nothing, against a raw bulk
 // insert of the same texts into a bare trigram table; with the index's size
-// against the text's and the longest wait of a store write on the painting
-// thread while the build runs.
+// against the text's, the longest store write on the painting thread while
+// the build runs and, apart from it, how late that thread's timer came (what
+// the machine's load does to it, which no lock of the index is part of).
 // archive-search-heavy: a three-character query and a two-word query, to the
 // first 50 grouped hits with snippets, against a raw MATCH … LIMIT 50 on the
 // bare table; with a LIKE scan of the comments table for the same text.
@@ -142,27 +143,33 @@ struct Built {
     qint64 textBytes = 0;
 };
 
-// Builds our index while the painting thread writes to the store every 4 ms;
-// returns the longest such write (gate and SQLite included).
-double buildIndex(Built &b, const QString &path)
+// What the painting thread went through while the index was built.
+struct Held {
+    double write = 0; // the longest store write (its gate and SQLite): what the index could hold up
+    double late = 0;  // the longest lateness of the thread's 4 ms timer: the machine's load and the worker's share of it
+};
+
+// Builds our index while the painting thread writes to the store every 4 ms.
+Held buildIndex(Built &b, const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
     b.index.reset();
     b.index = std::make_unique<ArchiveIndex>(path, b.store->filePath(), b.store->writeGate());
-    double longest = 0;
+    Held held;
     QEventLoop loop;
     QTimer tick;
     tick.setInterval(4);
+    tick.setTimerType(Qt::PreciseTimer);
     QElapsedTimer since;
     since.start();
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        // A tick that came late was held too: the timer was due 4 ms after the last.
-        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6 - 4.0);
+        // The timer was due 4 ms after the last tick ended.
+        held.late = std::max(held.late, double(since.nsecsElapsed()) / 1e6 - 4.0);
         QElapsedTimer write;
         write.start();
         b.store->transaction([] {});
-        longest = std::max(longest, double(write.nsecsElapsed()) / 1e6);
+        held.write = std::max(held.write, double(write.nsecsElapsed()) / 1e6);
         if (b.index->progress().complete)
             loop.quit();
         since.restart();
@@ -170,7 +177,7 @@ double buildIndex(Built &b, const QString &path)
     tick.start();
     loop.exec();
     b.index->waitUntilIdle();
-    return longest;
+    return held;
 }
 
 Built &built()
@@ -230,13 +237,13 @@ void indexHeavy()
     if (benchdata::heavyHome().isEmpty())
         return;
     Built &b = built();
-    double longest = 0;
+    Held held;
     qint64 indexBytes = 0;
     bench::comparePair(
         "archive-index-heavy", 1,
         [&](bench::Timer &) {
             const QString path = scratch().filePath(QStringLiteral("ours.sqlite"));
-            longest = buildIndex(b, path);
+            held = buildIndex(b, path);
             indexBytes = fileSize(path);
         },
         [&](bench::Timer &) {
@@ -245,7 +252,8 @@ void indexHeavy()
             b.textBytes = b.bare->fill();
         });
     bench::report("archive-index-size-heavy", b.textBytes > 0 ? double(indexBytes) / double(b.textBytes) : 0, "x the text");
-    bench::report("archive-index-held-heavy", longest, "ms longest store write on the painting thread");
+    bench::report("archive-index-held-heavy", held.write, "ms longest store write on the painting thread");
+    bench::report("archive-index-late-heavy", held.late, "ms longest lateness of the painting thread's 4 ms timer");
 }
 
 constexpr int searchRounds = 15;
