@@ -52,3 +52,9 @@ ArchiveIndex::Progress ArchiveIndex::progress() const
 }
 
 void ArchiveIndex::waitUntilIdle() { _worker->waitUntilIdle(); }
+
+void ArchiveIndex::setLimitsForTests(int pages, int commitRows)
+{
+    ArchiveIndexWorker::pageLimit = pages;
+    ArchiveIndexWorker::commitRowsLimit = commitRows;
+}

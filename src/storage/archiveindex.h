@@ -116,6 +116,10 @@ public:
     // For tests and benchmarks: returns once every queued note and the build
     // are done (or indexing has stopped).
     void waitUntilIdle();
+    // For tests: index files opened from now on hold at most `pages` pages
+    // (0: no limit), a write past it failing as on a full disk; a build
+    // commits every `commitRows` rows (0: as usual).
+    static void setLimitsForTests(int pages, int commitRows);
 
 signals:
     void resultReady(const ArchiveIndex::Result &result);

@@ -205,6 +205,8 @@ bool ArchiveIndexWorker::_openIndex()
     if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))
         || !q.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(walLimitBytes)))
         return false;
+    if (const int pages = pageLimit; pages > 0 && !q.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)))
+        return false;
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
         return false;
     const bool fresh = q.value(0).toInt() == 0;
@@ -355,6 +357,7 @@ void ArchiveIndexWorker::_loadBuildState()
         s.finish();
     }
     _complete = meta.value(QStringLiteral("complete")) == 1;
+    _catchUpTop = _catchUpTitles = 0;
     if (!meta.contains(QStringLiteral("top"))) { // a new file: everything
         _top = _cursor = maxRow + 1;
         _floor = 0;
@@ -371,6 +374,14 @@ void ArchiveIndexWorker::_loadBuildState()
         _cursor = meta.value(QStringLiteral("cursor"));
         _floor = meta.value(QStringLiteral("floor"));
         _titlesBelow = meta.value(QStringLiteral("titles_below"));
+        // What an earlier run stored after this build began reached the
+        // index only as notes, which a run that stopped (a full disk) or
+        // crashed may have lost: once the build is done, those rows and
+        // the titles are read again.
+        if (maxRow + 1 > _top) {
+            _catchUpTop = maxRow + 1;
+            _catchUpTitles = maxTopic + 1;
+        }
     }
     _building = !_complete;
 }
@@ -659,10 +670,18 @@ bool ArchiveIndexWorker::_buildChunk()
                 return false;
         _cursor = rows->size() < chunkRows ? _floor + 1 : rows->back().rowid;
     }
-    if (_titlesBelow == 0 && _cursor - 1 <= _floor)
-        _complete = true;
+    if (_titlesBelow == 0 && _cursor - 1 <= _floor) {
+        if (_catchUpTop > _top) {
+            _floor = _top - 1;
+            _top = _cursor = _catchUpTop;
+            _titlesBelow = _catchUpTitles;
+        } else {
+            _complete = true;
+        }
+        _catchUpTop = 0;
+    }
     _saveBuildState();
-    if (_complete || _pendingRows >= commitRows) {
+    if (_complete || _pendingRows >= (commitRowsLimit > 0 ? commitRowsLimit.load() : commitRows)) {
         if (!_commit())
             return false;
     }

@@ -25,6 +25,10 @@ public:
     void stop();
     void waitUntilIdle();
 
+    // See ArchiveIndex::setLimitsForTests.
+    static inline std::atomic<int> pageLimit = 0;
+    static inline std::atomic<int> commitRowsLimit = 0;
+
 protected:
     void run() override;
 
@@ -111,5 +115,7 @@ private:
     qint64 _cursor = 0; // rows from here up to _top are done
     qint64 _floor = 0;  // rows up to here were done before (a catch-up)
     qint64 _titlesBelow = 0; // titles of topics with a smaller id are left; 0 = titles done
+    qint64 _catchUpTop = 0;    // after the build, rows below this and above its top are read again
+    qint64 _catchUpTitles = 0; // and the titles below this
     bool _complete = false;
 };

@@ -395,6 +395,56 @@ private slots:
         }
     }
 
+    void fullDiskStopsIndexingAndTheNextStartCarriesOn()
+    {
+        QTemporaryDir dir;
+        Archive a(dir.path());
+        a.closeIndex();
+        storeSample(*a.db); // written before the profile had an index
+        QList<CommentsCompanion> rows;
+        for (int no = 1; no <= 3000; ++no)
+            rows << row(500, no, QStringLiteral("番号%1の長めのコメントです。猫や犬の話をしています。").arg(no));
+        a.db->upsertComments(rows);
+        // How large the whole index grows when each chunk is its own transaction.
+        QFile::remove(a.indexPath());
+        ArchiveIndex::setLimitsForTests(0, 1);
+        a.openIndex();
+        a.index->waitUntilIdle();
+        QVERIFY(a.index->progress().complete);
+        a.closeIndex();
+        const int pages = int(QFileInfo(a.indexPath()).size() / 4096);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(a.indexPath() + QLatin1String(suffix));
+
+        // The disk fills halfway through the build: it stops and says so.
+        ArchiveIndex::setLimitsForTests(pages / 2, 1);
+        a.openIndex();
+        QSignalSpy failed(a.index.get(), &ArchiveIndex::failed);
+        a.index->waitUntilIdle();
+        const QString full = QStringLiteral("ディスクの空き容量が足りないため、索引の作成を中断しました");
+        QVERIFY(failed.wait(5000) || !failed.isEmpty());
+        QCOMPARE(failed.first().at(0).toString(), full);
+        QCOMPARE(a.index->progress().failure, full);
+        QVERIFY(!a.index->progress().complete);
+        // What was indexed is still searched; the store keeps its rows and takes new ones.
+        QVERIFY(a.search(QStringLiteral("番号")).error.isEmpty());
+        a.db->upsertComments({row(600, 1, QStringLiteral("満杯の間に読んだコメント"))});
+        QCOMPARE(a.db->getCommentsForTopic(600).size(), 1);
+
+        // The next start, with room again, finishes the build, and what was
+        // stored while indexing had stopped is found too.
+        ArchiveIndex::setLimitsForTests(0, 0);
+        a.closeIndex();
+        a.openIndex();
+        QCOMPARE(a.hits(QStringLiteral("爪切り")), (QStringList{QStringLiteral("100/6"), QStringLiteral("100/5")}));
+        QCOMPARE(a.search(QStringLiteral("番号1の")).hitCount, 1);
+        QCOMPARE(a.search(QStringLiteral("番号2999の")).hitCount, 1);
+        QCOMPARE(a.hits(QStringLiteral("満杯の間")), QStringList{QStringLiteral("600/1")});
+        QVERIFY(a.index->progress().complete);
+        QVERIFY(a.index->progress().failure.isEmpty());
+        QVERIFY(!a.index->progress().rebuilt);
+    }
+
     void cutsLongQueriesAndSaysSo()
     {
         QTemporaryDir dir;

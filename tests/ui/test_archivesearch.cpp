@@ -17,6 +17,9 @@
 #include "ui/shell/macshell.h"
 #include "ui/shell/topicarea.h"
 #include "logic/tabscontroller.h"
+#include "logic/pause.h"
+#include "ui/kit/apptoast.h"
+#include "ui/kit/toastview.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -193,6 +196,27 @@ private slots:
         QTRY_VERIFY(search->archivePane()->field()->hasFocus());
         clickOn(search->scopeSwitch().at(0));
         QVERIFY(!search->showsArchive());
+    }
+
+    // Indexing that stopped (a full disk) is told in a toast on the window,
+    // before the 検索 section was ever opened.
+    void aStoppedIndexIsToldWhereverTheReaderIs()
+    {
+        DesktopWindow window;
+        window.installRoot(new MacShell(buildAppTabs()));
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *hold = new QObject;
+        AppToast::instance().setSleeper([hold](std::chrono::milliseconds) { return pauseFor(hold, std::chrono::hours(1)); });
+        const QString full = QStringLiteral("ディスクの空き容量が足りないため、索引の作成を中断しました");
+        emit _index->failed(full);
+        ToastView *toast = nullptr;
+        QTRY_VERIFY((toast = AppToast::instance().currentToast()));
+        QCOMPARE(toast->message(), full);
+        delete hold;
+        AppToast::instance().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+        QTRY_VERIFY(!AppToast::instance().isPresenting());
     }
 
     // The scope switch sits on the desktop's surface: under a dark desktop

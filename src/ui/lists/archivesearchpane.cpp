@@ -4,7 +4,6 @@
 #include "logic/clipitem.h"
 #include "storage/storageapi.h"
 #include "ui/clips/cliplabelbar.h"
-#include "ui/kit/apptoast.h"
 #include "ui/kit/colors.h"
 #include "ui/kit/fonts.h"
 #include "ui/kit/keyboardlist.h"
@@ -29,15 +28,6 @@ enum Role { TopicRole = Qt::UserRole + 1, NumberRole, TitleRole, CountRole, Post
 QString lastReadText(const std::optional<QDateTime> &when)
 {
     return when ? QStringLiteral("最終閲覧 ") + when->toString(QStringLiteral("yyyy/MM/dd HH:mm")) : QStringLiteral("未読");
-}
-
-QCoro::Task<> logged(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &e) {
-        qCDebug(lumieArchiveUi) << "⚠️" << e.what();
-    }
 }
 
 } // namespace
@@ -138,8 +128,6 @@ ArchiveSearchPane::ArchiveSearchPane(ArchiveIndex *index, OpenHit open, QWidget 
 
     connect(&_state, &ArchiveSearchState::changed, this, &ArchiveSearchPane::_rebuild);
     connect(&_state, &ArchiveSearchState::progressChanged, this, &ArchiveSearchPane::_updateStatus);
-    connect(&_state, &ArchiveSearchState::failed, this,
-            [this](const QString &message) { logged(AppToast::instance().show(this, message)); });
     _rebuild();
 }
 

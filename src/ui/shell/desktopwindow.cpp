@@ -1,6 +1,7 @@
 #include "ui/shell/desktopwindow.h"
 
 #include "logic/muterules.h"
+#include "storage/archiveindex.h"
 #include "storage/pendingwrites.h"
 #include "storage/preferences.h"
 #include "ui/kit/apptoast.h"
@@ -32,6 +33,10 @@ DesktopWindow::DesktopWindow(QWidget *parent)
         [this] { AppToast::instance().show(this, MuteRules::shared().lastTrippedMessage()); });
     // Hit counts waiting to be written go with the other writes of a quit.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { MuteRules::shared().flush(); });
+    // Indexing that stopped (a full disk) is said wherever the reader is;
+    // the search page keeps the reason in its status line.
+    if (ArchiveIndex *index = ArchiveIndex::shared())
+        connect(index, &ArchiveIndex::failed, this, [this](const QString &message) { AppToast::instance().show(this, message); });
     if (const QString error = MuteRules::shared().loadError(); !error.isEmpty())
         QTimer::singleShot(0, this, [this, error] { AppToast::instance().show(this, error); });
 }
