@@ -2,6 +2,9 @@
 // The thread behind ArchiveIndex: owns the index file's connection and a
 // read-only connection to the store. Jobs are taken in this order: the
 // newest search, the store's change notes, a chunk of the background build.
+// archiveindexworker.cpp holds the thread, its connections and failures;
+// archiveindexbuild.cpp the writing (documents, notes, the build) and
+// archiveindexquery.cpp the searches.
 #include "storage/archiveindex.h"
 #include "storage/storechanges.h"
 

@@ -5,5 +5,6 @@ list(APPEND STORAGE_SOURCES
   appdatabase.h appdatabase.cpp appdatabasereads.cpp appdatabaseschema.cpp dbcolumns.h
   storageapi.h storageapi.cpp importedclip.h
   sqldriverpreload.h sqldriverpreload.cpp
-  storechanges.h archiveindex.h archiveindex.cpp archiveindexworker.h archiveindexworker.cpp
+  storechanges.h archiveindex.h archiveindex.cpp archiveindexworker.h archiveindexworker.cpp archiveindexdocs.h
+  archiveindexbuild.cpp archiveindexquery.cpp
 )
