@@ -88,6 +88,10 @@ private slots:
         QTest::keyClick(pane.field(), Qt::Key_Down);
         QVERIFY(pane.results()->hasFocus());
         QCOMPARE(pane.results()->currentRow(), 1);
+        // The row reached is tinted, light enough for its grey line to read.
+        const QRect reached = pane.results()->visualItemRect(pane.results()->item(1));
+        const QColor fill = pane.results()->viewport()->grab(reached).toImage().pixelColor(2, 2);
+        QVERIFY2(fill.lightness() > 200 && fill.blue() > fill.red(), qPrintable(fill.name()));
         QTest::keyClick(pane.results(), Qt::Key_Return);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first(), std::make_tuple(qint64(100), QStringLiteral("週末の話"), 6));

@@ -122,6 +122,14 @@ ArchiveSearchPane::ArchiveSearchPane(ArchiveIndex *index, OpenHit open, QWidget 
     _results->setWordWrap(true);
     _results->setSpacing(0);
     _results->setAccessibleName(QStringLiteral("保存済みの検索結果"));
+    // The row reached by the keys is tinted, not filled with the desktop's
+    // strong selection: its grey lines and marked words stay readable.
+    QPalette tinted = _results->palette();
+    QColor tint = Colors::blue();
+    tint.setAlphaF(0.16f);
+    tinted.setColor(QPalette::Highlight, Colors::over(tint, tinted.color(QPalette::Base)));
+    tinted.setColor(QPalette::HighlightedText, tinted.color(QPalette::Text));
+    _results->setPalette(tinted);
     connect(_results, &QListWidget::itemActivated, this, &ArchiveSearchPane::_open);
     connect(_results, &QListWidget::itemClicked, this, &ArchiveSearchPane::_open);
     outer->addWidget(_results, 1);
