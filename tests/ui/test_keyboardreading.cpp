@@ -254,6 +254,8 @@ void TestKeyboardReading::ctrlCCopiesTheFocusedOrThePointedComment()
     const auto pointAt = [](CommentTile *t) {
         const QPoint centre = t->visibleRegion().boundingRect().center();
         QCursor::setPos(t->mapToGlobal(centre));
+        // The move the cursor posts arrives now, not after a later key.
+        QCoreApplication::processEvents();
         QEnterEvent enter(centre, t->mapTo(t->window(), centre), t->mapToGlobal(centre));
         QApplication::sendEvent(t, &enter);
     };
@@ -275,7 +277,6 @@ void TestKeyboardReading::ctrlCCopiesTheFocusedOrThePointedComment()
     // The page scrolled under a still pointer, which sends no leave event:
     // what is under the pointer now, not the comment it came onto.
     QPointer<CommentTile> rested = pointed;
-    const QString restedText = comment_text::plainText(rested->comment());
     pointAt(rested);
     const QPoint still = QCursor::pos();
     key(Qt::Key_End);
@@ -283,12 +284,15 @@ void TestKeyboardReading::ctrlCCopiesTheFocusedOrThePointedComment()
     QWidget *now = QApplication::widgetAt(still);
     while (now && !qobject_cast<CommentTile *>(now))
         now = now->parentWidget();
+    QVERIFY(now != rested);
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     key(Qt::Key_C, Qt::ControlModifier);
-    QVERIFY(clipboard->text() != restedText);
-    if (now)
-        QCOMPARE(clipboard->text(), comment_text::plainText(static_cast<CommentTile *>(now)->comment()));
+    // The comment under the pointer now, else the focused one. (This topic's
+    // bodies repeat every few comments, so the text is compared with the one
+    // expected, not told apart from the rested comment's.)
+    const QString expected = comment_text::plainText(now ? static_cast<CommentTile *>(now)->comment() : tile(4)->comment());
+    QCOMPARE(clipboard->text(), expected);
 
     // Off the comments again: the focused one.
     QCursor::setPos(QPoint(-50, -50));
