@@ -80,8 +80,8 @@ int commentPage(const uint8_t *data, size_t size)
         api_service::_validateCommentPage(page);
         // Past the checks these hold, whatever else the page holds.
         require(page.at("comments").is_array());
-        const qint64 total = page.at("total").get<qint64>();
-        require(total >= 0 && total <= std::numeric_limits<int>::max());
+        // Totals are kept as 64-bit, as the store keeps them.
+        require(page.at("total").get<qint64>() >= 0);
         for (const Json &element : page.at("comments")) {
             tolerate([&] {
                 const CommentsCompanion row = api_service::_commentRowFromApi(7, element);
@@ -97,7 +97,8 @@ int postedAt(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(bytes(data, size));
     const QDateTime now(QDate(2026, 12, 15), QTime(10, 0));
     const std::optional<QDateTime> when = parsePomeloPostedAt(text, now);
-    require(text.isEmpty() ? !when.has_value() : when.has_value() && when->isValid());
+    // Blank text (white space only) is no time; any other text is one.
+    require(text.trimmed().isEmpty() ? !when.has_value() : when.has_value() && when->isValid());
     return 0;
 }
 
