@@ -29,6 +29,11 @@ const QString kSelect = QStringLiteral("SELECT kind, value FROM topic_state WHER
 const QString kUpsert = QStringLiteral("INSERT INTO topic_state (key, kind, value) VALUES (?, ?, ?) "
                                        "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
 const QString kInsertIfAbsent = QStringLiteral("INSERT OR IGNORE INTO topic_state (key, kind, value) VALUES (?, ?, ?)");
+
+// The value column is NOT NULL: a null text (an empty list or draft made
+// from nothing) is kept as the empty text it means, not refused as NULL.
+QString storedText(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
+
 const QString kDelete = QStringLiteral("DELETE FROM topic_state WHERE key = ?");
 
 QString uniqueConnectionName(const char *role)
@@ -147,7 +152,7 @@ private:
             if (it.value()) {
                 upsert.bindValue(0, it.key());
                 upsert.bindValue(1, it.value()->kind);
-                upsert.bindValue(2, it.value()->text);
+                upsert.bindValue(2, storedText(it.value()->text));
                 ok = upsert.exec();
             } else {
                 remove.bindValue(0, it.key());
@@ -391,7 +396,7 @@ bool TopicStateStore::importValues(const QList<std::pair<QString, Value>> &value
     for (qsizetype i = 0; ok && i < values.size(); ++i) {
         q.bindValue(0, values[i].first);
         q.bindValue(1, values[i].second.kind);
-        q.bindValue(2, values[i].second.text);
+        q.bindValue(2, storedText(values[i].second.text));
         ok = q.exec();
     }
     ok = ok && _db.commit();

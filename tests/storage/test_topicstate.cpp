@@ -71,6 +71,8 @@ private slots:
             QVERIFY(prefs.setReal(PrefKeys::scrollFrac(5), 0.25));
             BlockService::addBlockedComment(5, 17, prefs);
             BlockService::addBlockedComment(5, 4, prefs);
+            // A text made from nothing (null, not just empty) is kept too.
+            QVERIFY(prefs.setText(PrefKeys::blockedComments(6), QString()));
             QVERIFY(prefs.setReal(PrefKeys::settingsFontSize, 16));
             // Read back before the writer has necessarily committed.
             QCOMPARE(prefs.getInt(PrefKeys::scroll(5)), std::optional<qint64>(40));
@@ -83,6 +85,7 @@ private slots:
         QCOMPARE(reopened.getInt(PrefKeys::scroll(5)), std::optional<qint64>(40));
         QCOMPARE(reopened.getReal(PrefKeys::scrollFrac(5)), std::optional<double>(0.5));
         QCOMPARE(reopened.getText(PrefKeys::blockedComments(5)), std::optional<QString>(QStringLiteral("[17,4]")));
+        QCOMPARE(reopened.getText(PrefKeys::blockedComments(6)), std::optional<QString>(QString()));
         QCOMPARE(reopened.getReal(PrefKeys::settingsFontSize), std::optional<double>(16));
         // Types are kept as in the INI: a real is not an integer.
         QVERIFY(!reopened.getInt(PrefKeys::scrollFrac(5)));
